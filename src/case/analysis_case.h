@@ -1,0 +1,60 @@
+// The analysis case: the layered soil profile on bedrock, the accelerogram and its scaling, and
+// the range of periods for the spectra. Filled once per run (case file or console) and only read
+// afterwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "textio/fixed_text.h"
+
+namespace terraquake::cases {
+
+using textio::FileName;
+
+// Rows of the profile, bedrock included.
+constexpr int32_t kMaxLayers = 999;
+
+// One row of the profile.
+struct SoilLayer {
+  float H = 0.0f;        // layer height (m); the bedrock row has none and keeps 0.0
+  int32_t Nspt = 0;      // SPT blow count (blows); 0: Vs was given directly
+  char soilType = ' ';   // 'S'/'s' sand, 'C'/'c' clay, 'X' Vs typed, any other letter as typed
+  float Vs = 0.0f;       // shear-wave velocity (m/s)
+};
+
+struct MotionSettings {
+  FileName accelerogramFile;  // the accelerogram file
+  int32_t pointCount = 0;     // number of data points
+  float DT = 0.0f;            // time step between points (s)
+  float amax = 0.0f;          // peak acceleration the record is rescaled to (g); also amax,b
+  float cycleRatio = 0.0f;    // fraction of amax used as the level for counting cycles
+};
+
+struct SpectrumRange {
+  float Tmin = 0.0f;   // starting period (s)
+  float Tmax = 0.0f;   // ending period (s)
+  float Tstep = 0.0f;  // increment between periods (s)
+};
+
+struct AnalysisCase {
+  int32_t layerCount = 0;                    // rows in use, bedrock included
+  std::array<SoilLayer, kMaxLayers> layers;  // row i of the profile is layers[i - 1]
+  float Htot = 0.0f;                         // sum of H over the soil layers (m)
+  MotionSettings motion;
+  SpectrumRange spectrumRange;
+  FileName caseFileName;  // read from (case file) or saved to (typed case)
+};
+
+// SPT rule: a non-zero blow count with a sand or clay letter gives the row's Vs
+// (sand 87.8 N^0.282, clay 107 N^0.274); any other row keeps its Vs.
+void velocityFromSpt(SoilLayer& row);
+
+// Row `rowNumber` (1-based) of the profile as it is being filled: applies velocityFromSpt, after
+// refusing a negative blow count that the sand or clay rule would raise to a real power.
+void deriveVelocity(AnalysisCase& analysisCase, int32_t rowNumber);
+
+// Refuses a layer count the profile cannot hold (outside 1 to 999), before any row is filled.
+void checkLayerCount(int32_t layerCount);
+
+}  // namespace terraquake::cases

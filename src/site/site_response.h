@@ -1,0 +1,55 @@
+// The site response model: soil column periods, the non-linear soil period, the four
+// amplification factors and the surface spectrum row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "case/analysis_case.h"
+
+namespace terraquake::site {
+
+struct SoilProperties {
+  float Htot = 0.0f;  // total height of the soil layers (m)
+  float Vso = 0.0f;   // average shear-wave velocity Vs,o (m/s)
+  float TsEl = 0.0f;  // elastic soil period Ts,el (s)
+  float Ts = 0.0f;    // non-linear soil period (s)
+  float Tb = 0.0f;    // bedrock period (s)
+};
+
+struct AmplificationFactors {
+  float Aa = 0.0f;        // amplification of peak ground acceleration
+  float Av = 0.0f;        // amplification of peak ground velocity
+  float AsaPStar = 0.0f;  // peak value of the normalised spectral amplification Asa,p*
+  float AsaRStar = 0.0f;  // residual value of the normalised spectral amplification Asa,r*
+};
+
+// One row of the surface spectrum.
+struct SurfaceSpectrumRow {
+  float AsaStar = 0.0f;     // normalised spectral amplification Asa*
+  float Asa = 0.0f;         // spectral amplification, Asa* x Aa
+  float psaSurface = 0.0f;  // surface pseudo-acceleration (g)
+};
+
+// Tb, Ts,el (Rayleigh) and Vs,o of the soil column: soilLayerCount = layerCount - 1 soil layers,
+// rows 1..soilLayerCount of `layers`, the bedrock being row soilLayerCount + 1.
+void computeSoilColumn(int32_t soilLayerCount,
+                       const std::array<cases::SoilLayer, cases::kMaxLayers>& layers, float Htot,
+                       SoilProperties& soil);
+
+// Ts from Ts,el, Vs,o and amax,b.
+void computeNonlinearPeriod(float amaxB, SoilProperties& soil);
+
+// Aa and Av.
+void computePeakAmplification(float amaxB, float Te, int32_t N, float Ts, float Tb,
+                              AmplificationFactors& factors);
+
+// Asa,p* and Asa,r*.
+void computeNormalisedSpectrumFactors(float Tb, float Ts, float Te, int32_t N,
+                                      AmplificationFactors& factors);
+
+// Asa*, Asa and PSA-surface at period T with bedrock pseudo-acceleration `psaBedrock`.
+SurfaceSpectrumRow surfaceSpectrumRow(float T, float psaBedrock, float Ts, float Aa,
+                                      float AsaPStar, float AsaRStar);
+
+}  // namespace terraquake::site

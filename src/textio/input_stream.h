@@ -1,0 +1,42 @@
+// A line-oriented byte source for the console input and the reading channel: an open file
+// descriptor, or a text held in memory (tests). A line ends at LF; a CR right before the LF or
+// before the end of the input belongs to the line end.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace terraquake::textio {
+
+class InputStream {
+ public:
+  static constexpr int kEndOfLine = -2;   // peek()/get() at a line end
+  static constexpr int kEndOfInput = -1;  // no byte left
+  static constexpr int kReadFailed = -3;  // the descriptor could not be read (e.g. a directory)
+
+  InputStream() = default;
+  explicit InputStream(int fd);
+  explicit InputStream(std::string_view text);
+
+  // The next character of the current line, kEndOfLine at its end, kEndOfInput when no byte is
+  // left, or kReadFailed.
+  int peek();
+  // As peek(), and moves past it (past the whole CR LF or LF for kEndOfLine).
+  int get();
+  // True when no line starts here: the input has ended (or cannot be read).
+  bool atEnd();
+  // Moves past the rest of the current line and its line end.
+  void skipLine();
+
+ private:
+  bool fill();
+  int fd_ = -1;
+  std::string_view memory_;
+  bool failed_ = false;
+  std::array<char, 65536> buffer_{};
+  std::size_t position_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace terraquake::textio
