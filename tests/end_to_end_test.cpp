@@ -1,0 +1,143 @@
+// Runs the program once per folder of tests/cases/ and compares what it produces, byte for byte.
+//
+// A case folder holds:
+//   stdin               the answers typed at the console
+//   files/              input files (case files, accelerograms), copied into a fresh folder
+//   expected/stdout     the console output
+//   expected/stderr     the error report (absent: nothing on stderr)
+//   expected/status     the exit status (absent: 0)
+//   expected/files/     every file the folder holds after the run, inputs included
+// The program runs in the fresh folder with stdin from the answers. Setting TERRAQUAKE_UPDATE=1
+// writes what the program produced into expected/ instead (new fixtures are then read by hand).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every regular file below `root`, by its path relative to `root`.
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+    }
+  }
+  return files;
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+RunResult runProgram(const fs::path& workDir, const fs::path& stdinFile) {
+  const fs::path outFile = workDir.parent_path() / "stdout";
+  const fs::path errFile = workDir.parent_path() / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    if (!freopen(stdinFile.c_str(), "rb", stdin) || !freopen(outFile.c_str(), "wb", stdout) ||
+        !freopen(errFile.c_str(), "wb", stderr)) {
+      _exit(126);
+    }
+    execl(TERRAQUAKE_BINARY, TERRAQUAKE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult result;
+  result.out = readFile(outFile);
+  result.err = readFile(errFile);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TERRAQUAKE_CASES_DIR)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class EndToEnd : public testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
+  const fs::path caseDir = fs::path(TERRAQUAKE_CASES_DIR) / GetParam();
+  const fs::path expected = caseDir / "expected";
+  char pattern[] = "/tmp/terraquake-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path scratch = pattern;
+  const fs::path workDir = scratch / "run";
+  fs::create_directories(workDir);
+  if (fs::exists(caseDir / "files")) {
+    fs::copy(caseDir / "files", workDir, fs::copy_options::recursive);
+  }
+
+  const RunResult result = runProgram(workDir, caseDir / "stdin");
+  const std::map<std::string, std::string> produced = filesBelow(workDir);
+
+  if (std::getenv("TERRAQUAKE_UPDATE") != nullptr) {
+    fs::remove_all(expected);
+    writeFile(expected / "stdout", result.out);
+    if (!result.err.empty()) writeFile(expected / "stderr", result.err);
+    if (result.status != 0) writeFile(expected / "status", std::to_string(result.status) + "\n");
+    for (const auto& [name, content] : produced) writeFile(expected / "files" / name, content);
+  } else {
+    EXPECT_EQ(result.out, readFile(expected / "stdout"));
+    EXPECT_EQ(result.err, fs::exists(expected / "stderr") ? readFile(expected / "stderr") : "");
+    const int status =
+        fs::exists(expected / "status") ? std::stoi(readFile(expected / "status")) : 0;
+    EXPECT_EQ(result.status, status);
+    const std::map<std::string, std::string> wanted = filesBelow(expected / "files");
+    for (const auto& [name, content] : wanted) {
+      auto found = produced.find(name);
+      if (found == produced.end()) {
+        ADD_FAILURE() << "missing file " << name;
+      } else {
+        EXPECT_EQ(found->second, content) << "file " << name;
+      }
+    }
+    for (const auto& [name, content] : produced) {
+      EXPECT_TRUE(wanted.count(name)) << "unexpected file " << name;
+    }
+  }
+  fs::remove_all(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(caseNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                               '_');
+                           return name;
+                         });
+
+}  // namespace
