@@ -1,0 +1,115 @@
+#include "excitation/bedrock_spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "excitation/oscillator.h"
+
+namespace terraquake::excitation {
+namespace {
+
+using cases::SpectrumRange;
+
+// A 0.3 g sine of period Tg from t = DT on.
+std::vector<float> harmonicRecord(int32_t n, double DT, double Tg) {
+  std::vector<float> samples(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    samples[static_cast<std::size_t>(i)] =
+        static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * (i + 1) * DT / Tg));
+  }
+  return samples;
+}
+
+struct Spectrum {
+  std::array<float, kMaxPeriods> psa;
+  float Te = -1.0f;
+};
+
+// The arrays are large for the stack of a test.
+Spectrum spectrum;
+
+void compute(const std::vector<float>& samples, float DT, const SpectrumRange& range, float amax) {
+  spectrum.psa.fill(-1.0f);
+  computeBedrockSpectrum(samples, DT, periodGrid(range), amax, spectrum.psa, spectrum.Te);
+}
+
+TEST(BedrockSpectrum, ZeroPeriodHoldsAmaxAndTakesNoPartInTe) {
+  // amax far above any response: were the zero period a candidate it would win.
+  const std::vector<float> record = harmonicRecord(2000, 0.01, 0.5);
+  compute(record, 0.01f, {0.0f, 1.0f, 0.1f}, 100.0f);
+  EXPECT_EQ(spectrum.psa[0], 100.0f);
+  EXPECT_GT(spectrum.Te, 0.0f);
+  EXPECT_LT(spectrum.psa[1], 100.0f);
+  // -0.0 is the zero period as well.
+  compute(record, 0.01f, {-0.0f, 1.0f, 0.1f}, 100.0f);
+  EXPECT_EQ(spectrum.psa[0], 100.0f);
+  EXPECT_GT(spectrum.Te, 0.0f);
+}
+
+TEST(BedrockSpectrum, GridWithoutANonZeroPeriodLeavesTeAtZero) {
+  const std::vector<float> record = harmonicRecord(500, 0.01, 0.5);
+  compute(record, 0.01f, {0.0f, 0.0f, 1.0f}, 0.3f);  // only T = 0
+  EXPECT_EQ(spectrum.Te, 0.0f);
+  EXPECT_EQ(spectrum.psa[0], 0.3f);
+  EXPECT_EQ(spectrum.psa[1], 0.0f);
+  compute(record, 0.01f, {0.0f, 4.0f, 0.0f}, 0.3f);  // empty grid
+  EXPECT_EQ(spectrum.Te, 0.0f);
+  EXPECT_EQ(spectrum.psa[0], 0.0f);
+}
+
+// All PSA equal (a record of zeros): each non-zero period ties, so the last one is Te.
+TEST(BedrockSpectrum, EqualPeaksGiveTheLastNonZeroPeriod) {
+  const std::vector<float> zeros(300, 0.0f);
+  compute(zeros, 0.01f, {0.0f, 2.0f, 0.5f}, 0.3f);
+  EXPECT_EQ(spectrum.Te, 2.0f);
+  EXPECT_EQ(spectrum.psa[0], 0.3f);
+  for (std::size_t j = 1; j < 5; ++j) EXPECT_EQ(spectrum.psa[j], 0.0f) << j;
+  // The zero period is not a candidate even as the last one of a descending grid.
+  compute(zeros, 0.01f, {1.0f, 0.0f, -0.5f}, 0.3f);
+  EXPECT_EQ(spectrum.Te, 0.5f);
+}
+
+// A long 0.3 g sine at Tg = 0.5 s: the 5 %-damped resonance puts the spectral peak at Tg (to the
+// 0.02 s of the grid), near the steady-state amplification 1 / (2 xi) = 10 of the input peak;
+// a very short period follows the ground, and a long one sees little.
+TEST(BedrockSpectrum, HarmonicRecordPeaksAtItsPeriod) {
+  const std::vector<float> record = harmonicRecord(6000, 0.005, 0.5);
+  compute(record, 0.005f, {0.02f, 2.0f, 0.02f}, 0.3f);
+  EXPECT_NEAR(spectrum.Te, 0.5f, 0.021f);
+  const std::size_t peak = static_cast<std::size_t>(std::lround(spectrum.Te / 0.02f)) - 1;
+  EXPECT_NEAR(spectrum.psa[peak], 3.0f, 0.3f);
+  EXPECT_NEAR(spectrum.psa[0], 0.3f, 0.01f);  // T = 0.02 s: rigid
+  EXPECT_LT(spectrum.psa[99], 0.15f);         // T = 2.0 s: four times Tg
+}
+
+// Position j holds T_j's own value: the accumulated periods, each run through the oscillator,
+// and nothing written after nT.
+TEST(BedrockSpectrum, PositionJHoldsPeriodJ) {
+  const std::vector<float> record = harmonicRecord(1000, 0.01, 0.37);
+  compute(record, 0.01f, {0.0f, 4.0f, 0.02f}, 0.3f);
+  float T = 0.0f;
+  for (std::size_t j = 0; j < 201; ++j) {
+    EXPECT_EQ(spectrum.psa[j], bedrockPsa(record, 0.01f, T, 0.3f)) << j;
+    T = static_cast<float>(static_cast<double>(T) + 0.02f);
+  }
+  EXPECT_EQ(spectrum.psa[201], 0.0f);
+  EXPECT_EQ(spectrum.psa[kMaxPeriods - 1], 0.0f);
+}
+
+// PSA = omega^2 Sd with omega = 6.283125 / T (not 2 pi / T) and 5 % damping, checked at T = 1 s
+// where omega^2 is the square of the float 6.283125f, 39.477658806896216 (exact in double).
+TEST(BedrockSpectrum, PseudoAccelerationOfOnePeriod) {
+  const std::vector<float> record = harmonicRecord(1000, 0.01, 0.8);
+  const float Sd = oscillatorPeakDisplacement(record, 0.01f, 6.283125f, 0.05f);
+  EXPECT_EQ(bedrockPsa(record, 0.01f, 1.0f, 0.3f),
+            static_cast<float>(39.477658806896216 * static_cast<double>(Sd)));
+  EXPECT_EQ(bedrockPsa(record, 0.01f, 0.0f, 0.3f), 0.3f);
+}
+
+}  // namespace
+}  // namespace terraquake::excitation
