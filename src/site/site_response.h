@@ -31,11 +31,30 @@ struct SurfaceSpectrumRow {
   float psaSurface = 0.0f;  // surface pseudo-acceleration (g)
 };
 
+// Rows of the deflection profile: one per layer boundary, u(1) at the top of the bedrock.
+constexpr int32_t kMaxBoundaries = cases::kMaxLayers;
+
+// The Rayleigh working values of a soil column, summed from the bedrock upward.
+struct RayleighSums {
+  std::array<float, kMaxBoundaries> u{};  // u(i) = u[i - 1]: static shear deflection / g (m)
+  float Sm = 0.0f;                        // mass sum
+  float Sk = 0.0f;                        // stiffness sum
+};
+
+// Deflection profile u and the sums Sm and Sk of soilLayerCount soil layers (0 to 998) of
+// `layers`, the depths measured from Htot.
+void accumulateRayleighSums(int32_t soilLayerCount,
+                            const std::array<cases::SoilLayer, cases::kMaxLayers>& layers,
+                            float Htot, RayleighSums& sums);
+
 // Tb, Ts,el (Rayleigh) and Vs,o of the soil column: soilLayerCount = layerCount - 1 soil layers,
 // rows 1..soilLayerCount of `layers`, the bedrock being row soilLayerCount + 1.
 void computeSoilColumn(int32_t soilLayerCount,
                        const std::array<cases::SoilLayer, cases::kMaxLayers>& layers, float Htot,
                        SoilProperties& soil);
+
+// Velocity coefficient Kv = Vs,o^-1.3 x 5330 of the non-linear period.
+float velocityCoefficient(float Vso);
 
 // Ts from Ts,el, Vs,o and amax,b.
 void computeNonlinearPeriod(float amaxB, SoilProperties& soil);
@@ -49,7 +68,7 @@ void computeNormalisedSpectrumFactors(float Tb, float Ts, float Te, int32_t N,
                                       AmplificationFactors& factors);
 
 // Asa*, Asa and PSA-surface at period T with bedrock pseudo-acceleration `psaBedrock`.
-SurfaceSpectrumRow surfaceSpectrumRow(float T, float psaBedrock, float Ts, float Aa,
-                                      float AsaPStar, float AsaRStar);
+SurfaceSpectrumRow surfaceSpectrumRow(float T, float psaBedrock, float Ts, float Aa, float AsaPStar,
+                                      float AsaRStar);
 
 }  // namespace terraquake::site
