@@ -45,6 +45,10 @@ void openForWriting(const FileName& name);
 // the run; the run never closes a file otherwise.
 void closeAllChannels();
 
+// The file name the error reports show for `channel`: "CONOUT$", "CONIN$", or the name of the
+// file last opened on the reading or writing channel (without its blanks).
+std::string_view channelFileName(Channel channel);
+
 // Test seam: the console channels use these descriptors instead of 0 and 1, and both file
 // channels start empty again.
 void attachConsole(int inputFd, int outputFd);

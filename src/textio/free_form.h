@@ -26,8 +26,8 @@ struct Target {
   char* text = nullptr;
   std::size_t length = 0;  // text targets: the field's width
 
-  Target(int32_t& v) : kind(Kind::Integer), integer(&v) {}  // NOLINT: implicit by design
-  Target(float& v) : kind(Kind::Real), real(&v) {}          // NOLINT
+  Target(int32_t& v) : kind(Kind::Integer), integer(&v) {}    // NOLINT: implicit by design
+  Target(float& v) : kind(Kind::Real), real(&v) {}            // NOLINT
   Target(char& v) : kind(Kind::Text), text(&v), length(1) {}  // NOLINT: a one-letter field
   template <std::size_t N>
   Target(FixedText<N>& v) : kind(Kind::Text), text(v.chars.data()), length(N) {}  // NOLINT

@@ -26,14 +26,16 @@ class InputStream {
   int get();
   // True when no line starts here: the input has ended (or cannot be read).
   bool atEnd();
-  // Moves past the rest of the current line and its line end.
-  void skipLine();
+  // Moves past the rest of the current line and its line end. Returns false when the
+  // descriptor could not be read.
+  bool skipLine();
 
  private:
-  bool fill();
+  bool fill(std::size_t count);
   int fd_ = -1;
-  std::string_view memory_;
+  std::string_view memory_;  // the memory text not yet taken into the buffer
   bool failed_ = false;
+  bool inLine_ = false;  // some character of the current line has been taken
   std::array<char, 65536> buffer_{};
   std::size_t position_ = 0;
   std::size_t size_ = 0;

@@ -72,10 +72,10 @@ struct Value {
   float real = 0.0f;
   std::string_view text;
 
-  constexpr Value(int32_t v) : kind(Kind::Integer), integer(v) {}      // NOLINT
-  constexpr Value(float v) : kind(Kind::Real), real(v) {}              // NOLINT
-  constexpr Value(std::string_view v) : kind(Kind::Text), text(v) {}   // NOLINT
-  constexpr Value(const char& v) : kind(Kind::Text), text(&v, 1) {}    // NOLINT: a one-letter field
+  constexpr Value(int32_t v) : kind(Kind::Integer), integer(v) {}     // NOLINT
+  constexpr Value(float v) : kind(Kind::Real), real(v) {}             // NOLINT
+  constexpr Value(std::string_view v) : kind(Kind::Text), text(v) {}  // NOLINT
+  constexpr Value(const char& v) : kind(Kind::Text), text(&v, 1) {}   // NOLINT: a one-letter field
   template <std::size_t N>
   constexpr Value(const FixedText<N>& v) : kind(Kind::Text), text(v.view()) {}  // NOLINT
 };
@@ -95,7 +95,9 @@ void formatReal(float value, int32_t width, int32_t decimals, std::string& out);
 // ---- Implementation of the constexpr parser -----------------------------------------------------
 
 namespace layout_detail {
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 constexpr bool readCount(std::string_view& rest, int32_t& value) {
   if (rest.empty() || !isDigit(rest.front())) return false;
   value = 0;

@@ -1,0 +1,126 @@
+// Fixed-field input: Fw.d fields of one line.
+#include "textio/fixed_field.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace terraquake::textio {
+
+namespace {
+
+// The most characters a field may hold besides its blanks (far beyond any real data line).
+constexpr std::size_t kMaxFieldChars = 2048;
+
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool isSign(char c) {
+  return c == '+' || c == '-';
+}
+constexpr bool isExponentLetter(char c) {
+  return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+}
+
+// Converts one field (its blanks already removed) read as Fw.d.
+//   "1.5"  -> 1.5         "1.5E2", "1.5d2", "1.5+2" -> 150
+//   "15"   -> 15e-d       "-5" in F9.6 -> -5e-6, "1E2" in F9.6 -> 1e-4
+//   "", "-", "." -> 0.0
+bool convertField(std::string_view field, int32_t decimals, float& value) {
+  std::string_view rest = field;
+  bool negative = false;
+  if (!rest.empty() && isSign(rest.front())) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  // Mantissa digits, with the point if there is one.
+  std::array<char, kMaxFieldChars + 1> mantissa{};
+  std::size_t mantissaSize = 0;
+  std::size_t digitCount = 0;
+  bool point = false;
+  while (!rest.empty() && (isDigit(rest.front()) || (rest.front() == '.' && !point))) {
+    point = point || rest.front() == '.';
+    digitCount += isDigit(rest.front()) ? 1 : 0;
+    mantissa[mantissaSize++] = rest.front();
+    rest.remove_prefix(1);
+  }
+  // The exponent: a letter with an optional sign, or a sign alone, then digits.
+  bool exponentNegative = false;
+  int64_t exponent = 0;
+  if (!rest.empty()) {
+    if (isExponentLetter(rest.front()))
+      rest.remove_prefix(1);
+    else if (!isSign(rest.front()))
+      return false;
+    if (!rest.empty() && isSign(rest.front())) {
+      exponentNegative = rest.front() == '-';
+      rest.remove_prefix(1);
+    }
+    if (rest.empty() || digitCount == 0) return false;
+    // Beyond any field width an exponent only decides between zero and too large.
+    constexpr int64_t kExponentCap = 100000;
+    while (!rest.empty() && isDigit(rest.front())) {
+      exponent = exponent * 10 + (rest.front() - '0');
+      if (exponent > kExponentCap) exponent = kExponentCap;
+      rest.remove_prefix(1);
+    }
+    if (!rest.empty()) return false;
+  }
+  if (exponentNegative) exponent = -exponent;
+  // A lone sign or point is zero.
+  if (digitCount == 0) {
+    value = 0.0f;
+    return true;
+  }
+  // Without a point the last d digits are decimals.
+  if (!point) exponent -= decimals;
+  std::array<char, kMaxFieldChars + 32> normalised{};
+  const int printed = std::snprintf(normalised.data(), normalised.size(), "%s%.*se%lld",
+                                    negative ? "-" : "", static_cast<int>(mantissaSize),
+                                    mantissa.data(), static_cast<long long>(exponent));
+  if (printed < 0 || static_cast<std::size_t>(printed) >= normalised.size()) return false;
+  const float converted = std::strtof(normalised.data(), nullptr);
+  if (std::isinf(converted)) return false;
+  value = converted;
+  return true;
+}
+
+}  // namespace
+
+ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::span<float> targets) {
+  std::string_view rest = layout.notation();
+  LayoutItem item;
+  bool malformed = false;
+  std::size_t column = 0;  // 0-based start of the next field
+  std::size_t next = 0;
+  while (nextLayoutItem(rest, item, malformed)) {
+    if (item.kind == ItemKind::Blanks) column += static_cast<std::size_t>(item.width);
+    if (item.kind != ItemKind::Real) continue;
+    for (int32_t k = 0; k < item.repeat; ++k) {
+      // The field's columns, cut short by a comma or the end of the line; blanks dropped.
+      std::array<char, kMaxFieldChars> field{};
+      std::size_t size = 0;
+      const std::size_t end = column + static_cast<std::size_t>(item.width);
+      std::size_t c = column;
+      for (; c < end && c < line.size(); ++c) {
+        if (line[c] == ',') break;
+        if (line[c] == ' ') continue;
+        if (size == field.size()) return ReadStatus::SyntaxError;
+        field[size++] = line[c];
+      }
+      const bool comma = c < end && c < line.size() && line[c] == ',';
+      column = comma ? c + 1 : end;
+      float value = 0.0f;
+      if (!convertField({field.data(), size}, item.decimals, value)) return ReadStatus::SyntaxError;
+      if (next < targets.size()) targets[next] = value;
+      ++next;
+    }
+  }
+  return ReadStatus::Ok;
+}
+
+}  // namespace terraquake::textio

@@ -1,0 +1,103 @@
+// Line-oriented byte source over a descriptor or a text in memory, through one fixed buffer.
+#include "textio/input_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace terraquake::textio {
+
+InputStream::InputStream(int fd) : fd_(fd) {}
+
+InputStream::InputStream(std::string_view text) : memory_(text) {}
+
+// Keeps the unread bytes and appends more after them, until at least `count` are there or the
+// input has ended (or failed). Returns whether `count` bytes are available.
+bool InputStream::fill(std::size_t count) {
+  while (size_ - position_ < count) {
+    if (failed_) return false;
+    if (position_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + position_, size_ - position_);
+      size_ -= position_;
+      position_ = 0;
+    }
+    const std::size_t room = buffer_.size() - size_;
+    if (fd_ < 0) {
+      if (memory_.empty()) return false;
+      const std::size_t taken = memory_.size() < room ? memory_.size() : room;
+      std::memcpy(buffer_.data() + size_, memory_.data(), taken);
+      memory_.remove_prefix(taken);
+      size_ += taken;
+      continue;
+    }
+    const ssize_t got = ::read(fd_, buffer_.data() + size_, room);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      return false;
+    }
+    if (got == 0) return false;
+    size_ += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+int InputStream::peek() {
+  if (!fill(1)) {
+    if (failed_) return kReadFailed;
+    // An unterminated last line still ends; after it no line starts.
+    return inLine_ ? kEndOfLine : kEndOfInput;
+  }
+  const char c = buffer_[position_];
+  if (c == '\n') return kEndOfLine;
+  if (c == '\r') {
+    // CR LF, or a CR as the last byte of the input, is the line end; any other CR is text.
+    if (!fill(2)) return failed_ ? kReadFailed : kEndOfLine;
+    if (buffer_[position_ + 1] == '\n') return kEndOfLine;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+int InputStream::get() {
+  const int c = peek();
+  if (c == kEndOfLine) {
+    if (position_ < size_ && buffer_[position_] == '\r') ++position_;
+    if (position_ < size_ && buffer_[position_] == '\n') ++position_;
+    inLine_ = false;
+  } else if (c >= 0) {
+    ++position_;
+    inLine_ = true;
+  }
+  return c;
+}
+
+bool InputStream::atEnd() {
+  const int c = peek();
+  return c == kEndOfInput || c == kReadFailed;
+}
+
+bool InputStream::skipLine() {
+  while (true) {
+    // Whole buffers of text are passed over at once; only the line end is looked at closely.
+    if (position_ < size_) {
+      const void* lf = std::memchr(buffer_.data() + position_, '\n', size_ - position_);
+      const std::size_t end =
+          lf == nullptr ? size_
+                        : static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
+      // Stop at the LF, or at a CR just before it or before the end of the buffer (it may be
+      // followed by an LF not yet read), so that get() decides what the line end is.
+      std::size_t stop = end;
+      if (stop > position_ && buffer_[stop - 1] == '\r') --stop;
+      if (stop > position_) {
+        position_ = stop;
+        inLine_ = true;
+      }
+    }
+    const int c = get();
+    if (c == kEndOfLine || c == kEndOfInput) return true;
+    if (c == kReadFailed) return false;
+  }
+}
+
+}  // namespace terraquake::textio
