@@ -1,0 +1,131 @@
+// Helpers shared by the report tests: a scratch directory as the working directory (file names
+// are at most 30 characters, so the reports are written by short relative names), whole-file
+// reads, records joined with CR LF, and a bedrock-only case with its results file written out.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "case/analysis_case.h"
+#include "excitation/excitation_analysis.h"
+#include "reports/reports.h"
+#include "site/site_response.h"
+#include "textio/channels.h"
+
+namespace terraquake::reports::testing {
+
+class ScratchDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    textio::closeAllChannels();
+    previous_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tq_reports_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    std::filesystem::current_path(scratch_);
+  }
+  void TearDown() override {
+    textio::closeAllChannels();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(scratch_);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path scratch_;
+};
+
+// The whole file, bytes as written. Call after textio::closeAllChannels().
+inline std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Records as a file holds them: each one followed by CR LF.
+inline std::string records(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+// The inputs of one run's reports.
+struct ReportInputs {
+  cases::AnalysisCase analysisCase;
+  site::SoilProperties soil;
+  excitation::ExcitationData excitation;
+  site::AmplificationFactors factors;
+  ReportNames names;
+};
+
+// L = 1: the profile is the bedrock row alone (Nspt 30, clay, 950 m/s); the soil properties and
+// factors are plain values set by hand.
+inline void fillBedrockOnlyCase(ReportInputs& in, std::string_view resultsName,
+                                std::string_view spectraName) {
+  in.analysisCase.layerCount = 1;
+  in.analysisCase.layers[0] = {0.0f, 30, 'C', 950.0f};
+  in.analysisCase.caseFileName = textio::FileName::from("rock.case");
+  in.analysisCase.motion.accelerogramFile = textio::FileName::from("quake.acc");
+  in.soil = {0.0f, 1.0f, 0.125f, 0.5f, 0.0f};
+  in.excitation.amaxB = 0.25f;
+  in.excitation.Te = 0.5f;
+  in.excitation.N = 0;
+  in.factors = {1.0f, 2.0f, 1.5f, 0.75f};
+  in.names.resultsFileName = textio::FileName::from(resultsName);
+  in.names.spectraFileName = textio::FileName::from(spectraName);
+}
+
+// The results file of fillBedrockOnlyCase named "rock.res", the spectra file named "rock.spc".
+inline std::string bedrockOnlyResults() {
+  return records({
+      "",
+      "*** TERRAQUAKE V2 RESULTS FILE ***",
+      "",
+      "",
+      "* Analysis Files *",
+      "  - Input file:   rock.case                     ",
+      "  - Accelerogram: quake.acc                     ",
+      "  - Results file: rock.res                      ",
+      "  - Spectra file: rock.spc                      ",
+      "",
+      "",
+      "* Soil Profile *",
+      "",
+      " No    H(m) Nspt Sand/Clay Vs(m/sec)",
+      "  1           30      Clay    950.00",
+      "",
+      "",
+      "* Soil Properties *",
+      "  - Total height Htot (m)                        =   0.000",
+      "  - Average shear wave velocity Vs,o (m/s)       =   1.000",
+      "  - Elastic soil period Ts,el (sec)              =   0.125",
+      "  - Non-linear soil period Ts (sec)              =   0.500",
+      "  - Bedrock period Tb (sec)                      =   0.000",
+      "",
+      "",
+      "* Excitation Data (at bedrock) *",
+      "  - Peak acceleration amax,b (g)                 =   0.250",
+      "  - Predominant excitation period Te (sec)       =   0.500",
+      "  - Number of significant cycles N               =       0",
+      "",
+      "",
+      "* Terraquake Output *",
+      "  - Amplification of peak ground acceleration Aa =   1.000",
+      "  - Amplification of peak ground velocity Av     =   2.000",
+      "  - Peak value of normalised spectra Asa,p*      =   1.500",
+      "  - Residual value of normalised spectra Asa,r*  =   0.750",
+      "",
+  });
+}
+
+}  // namespace terraquake::reports::testing

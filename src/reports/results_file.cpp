@@ -1,0 +1,132 @@
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "reports/reports.h"
+#include "textio/channels.h"
+
+namespace terraquake::reports {
+namespace {
+
+using textio::Channel;
+using textio::Layout;
+
+// ---- Record layouts of the results file -------------------------------------------------------
+// L = layerCount; the file has 36 + L records. Every value label is 50 characters ending in '=',
+// so each value line has 58 characters; file-name lines have 48, profile rows 36.
+
+// Records 1 to 3.
+constexpr Layout kTitle = "/ '*** TERRAQUAKE V2 RESULTS FILE ***' /";
+
+// Records 4 to 9: the four file names, written with their trailing blanks.
+constexpr Layout kFilesHeading = "/ '* Analysis Files *'";
+constexpr Layout kInputFileLine = "'  - Input file:   ' A30";
+constexpr Layout kAccelerogramLine = "'  - Accelerogram: ' A30";
+constexpr Layout kResultsFileLine = "'  - Results file: ' A30";
+constexpr Layout kSpectraFileLine = "'  - Spectra file: ' A30";
+
+// Records 10 to 14 + L: the profile, columns 1-3 row, 4-11 H, 12-16 Nspt, 18-26 soil type word,
+// 27-36 Vs. The bedrock row has no height: 8 blanks stand in its place.
+constexpr Layout kProfileHeading =
+    "/ / '* Soil Profile *' / / ' No    H(m) Nspt Sand/Clay Vs(m/sec)'";
+constexpr Layout kSoilLayerRow = "I3, F8.3, I5, 1X, A9, F10.2";
+constexpr Layout kBedrockRow = "I3, 8X, I5, 1X, A9, F10.2";
+
+// Records 15 + L to 22 + L.
+constexpr Layout kPropertiesHeading = "/ / '* Soil Properties *'";
+constexpr Layout kHeightLine = "'  - Total height Htot (m)                        =' F8.3";
+constexpr Layout kVelocityLine = "'  - Average shear wave velocity Vs,o (m/s)       =' F8.3";
+constexpr Layout kElasticPeriodLine = "'  - Elastic soil period Ts,el (sec)              =' F8.3";
+constexpr Layout kNonlinearPeriodLine = "'  - Non-linear soil period Ts (sec)              =' F8.3";
+constexpr Layout kBedrockPeriodLine = "'  - Bedrock period Tb (sec)                      =' F8.3";
+
+// Records 23 + L to 28 + L.
+constexpr Layout kExcitationHeading = "/ / '* Excitation Data (at bedrock) *'";
+constexpr Layout kPeakAccelerationLine =
+    "'  - Peak acceleration amax,b (g)                 =' F8.3";
+constexpr Layout kExcitationPeriodLine =
+    "'  - Predominant excitation period Te (sec)       =' F8.3";
+constexpr Layout kCyclesLine = "'  - Number of significant cycles N               =' I8";
+
+// Records 29 + L to 36 + L: the last value line is followed by the closing empty record.
+constexpr Layout kOutputHeading = "/ / '* Terraquake Output *'";
+constexpr Layout kAaLine = "'  - Amplification of peak ground acceleration Aa =' F8.3";
+constexpr Layout kAvLine = "'  - Amplification of peak ground velocity Av     =' F8.3";
+constexpr Layout kAsaPStarLine = "'  - Peak value of normalised spectra Asa,p*      =' F8.3";
+constexpr Layout kAsaRStarLineAndEnd =
+    "'  - Residual value of normalised spectra Asa,r*  =' F8.3 /";
+
+// The 9-character soil type word of a row's letter.
+std::string_view soilTypeWord(char soilType) {
+  if (soilType == 'S' || soilType == 's') return "     Sand";
+  if (soilType == 'C' || soilType == 'c') return "     Clay";
+  return "  Unknown";
+}
+
+void write(const Layout& layout, std::initializer_list<textio::Value> values = {}) {
+  textio::writeRecords(Channel::Writing, layout, values);
+}
+
+// Rows 1 to L of the profile, the last one being the bedrock. A layer count outside the
+// profile's capacity (refused when the case is obtained) writes no row past it.
+void writeProfileRows(const cases::AnalysisCase& analysisCase) {
+  const int32_t L = analysisCase.layerCount;
+  for (int32_t i = 1; i <= L && i <= cases::kMaxLayers; ++i) {
+    const cases::SoilLayer& row = analysisCase.layers[static_cast<std::size_t>(i - 1)];
+    const std::string_view word = soilTypeWord(row.soilType);
+    if (i == L) {
+      write(kBedrockRow, {i, row.Nspt, word, row.Vs});
+    } else {
+      write(kSoilLayerRow, {i, row.H, row.Nspt, word, row.Vs});
+    }
+  }
+}
+
+}  // namespace
+
+// Given:    analysisCase  file names and the soil profile (H m, Nspt, letter, Vs m/s)
+//           soil          Htot (m), Vs,o (m/s), Ts,el, Ts, Tb (s)
+//           excitation    amax,b (g), Te (s), N
+//           factors       Aa, Av, Asa,p*, Asa,r*
+//           names         results and spectra file names
+// Returned: the results file, opened on the writing channel under names.resultsFileName and left
+//           open there: the spectra file's open closes it, or continues it under the same name.
+//
+// A value too wide for its field is written as asterisks and the report goes on.
+void writeResultsFile(const cases::AnalysisCase& analysisCase, const site::SoilProperties& soil,
+                      const excitation::ExcitationData& excitation,
+                      const site::AmplificationFactors& factors, const ReportNames& names) {
+  textio::openForWriting(names.resultsFileName);
+
+  write(kTitle);
+
+  write(kFilesHeading);
+  write(kInputFileLine, {analysisCase.caseFileName});
+  write(kAccelerogramLine, {analysisCase.motion.accelerogramFile});
+  write(kResultsFileLine, {names.resultsFileName});
+  write(kSpectraFileLine, {names.spectraFileName});
+
+  write(kProfileHeading);
+  writeProfileRows(analysisCase);
+
+  write(kPropertiesHeading);
+  write(kHeightLine, {soil.Htot});
+  write(kVelocityLine, {soil.Vso});
+  write(kElasticPeriodLine, {soil.TsEl});
+  write(kNonlinearPeriodLine, {soil.Ts});
+  write(kBedrockPeriodLine, {soil.Tb});
+
+  write(kExcitationHeading);
+  write(kPeakAccelerationLine, {excitation.amaxB});
+  write(kExcitationPeriodLine, {excitation.Te});
+  write(kCyclesLine, {excitation.N});
+
+  write(kOutputHeading);
+  write(kAaLine, {factors.Aa});
+  write(kAvLine, {factors.Av});
+  write(kAsaPStarLine, {factors.AsaPStar});
+  write(kAsaRStarLineAndEnd, {factors.AsaRStar});
+}
+
+}  // namespace terraquake::reports
