@@ -17,10 +17,10 @@ constexpr int32_t kMaxLayers = 999;
 
 // One row of the profile.
 struct SoilLayer {
-  float H = 0.0f;        // layer height (m); the bedrock row has none and keeps 0.0
-  int32_t Nspt = 0;      // SPT blow count (blows); 0: Vs was given directly
-  char soilType = ' ';   // 'S'/'s' sand, 'C'/'c' clay, 'X' Vs typed, any other letter as typed
-  float Vs = 0.0f;       // shear-wave velocity (m/s)
+  float H = 0.0f;       // layer height (m); the bedrock row has none and keeps 0.0
+  int32_t Nspt = 0;     // SPT blow count (blows); 0: Vs was given directly
+  char soilType = ' ';  // 'S'/'s' sand, 'C'/'c' clay, 'X' Vs typed, any other letter as typed
+  float Vs = 0.0f;      // shear-wave velocity (m/s)
 };
 
 struct MotionSettings {

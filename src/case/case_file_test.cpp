@@ -1,0 +1,337 @@
+#include "case/case_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "case/case_test_support.h"
+
+namespace terraquake::cases {
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+constexpr const char* kPrompt = "\r\n\r\n\r\n Input file name -> ";
+
+// Two soil layers and the bedrock, as the dialog would leave them.
+AnalysisCase threeRowCase() {
+  AnalysisCase c;
+  c.layerCount = 3;
+  c.layers[0] = {2.5f, 10, 'S', 168.071671f};  // derived from the sand rule
+  c.layers[1] = {4.12345f, 0, 'X', 150.456f};  // typed velocity, three decimals
+  c.layers[2] = {0.0f, 25, 'c', 258.475464f};  // bedrock, derived from the clay rule
+  c.Htot = 6.62345f;
+  c.motion.accelerogramFile = FileName::from("acc.txt");
+  c.motion.pointCount = 2000;
+  c.motion.DT = 0.01f;
+  c.motion.amax = 0.35f;
+  c.motion.cycleRatio = 0.65f;
+  c.spectrumRange = {0.02f, 4.0f, 0.0025f};
+  c.caseFileName = FileName::from("case.txt");
+  return c;
+}
+
+// The 18 records of threeRowCase(), written out by hand.
+const std::string kThreeRowFile =
+    "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n"
+    "       3\r\n"
+    " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
+    "  1   2.500   10     S        168.07\r\n"
+    "  2   4.123    0     X        150.46\r\n"
+    "  3           25     c        258.48\r\n"
+    "ACCELEROGRAM FILE NAME\r\n"
+    "acc.txt                       \r\n"
+    "NUMBER OF DATA POINTS\r\n"
+    "    2000\r\n"
+    "DT (sec)\r\n"
+    " 0.01000\r\n"
+    "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n"
+    "  0.3500\r\n"
+    "RATIO FOR NUMBER OF CYCLES\r\n"
+    "   0.650\r\n"
+    "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
+    "   0.020   4.000   0.002\r\n";
+
+// The records after the profile, for hand-edited files.
+const std::string kMotionAndRange =
+    "ACCELEROGRAM FILE NAME\r\n"
+    "acc.txt\r\n"
+    "NUMBER OF DATA POINTS\r\n"
+    "    2000\r\n"
+    "DT (sec)\r\n"
+    " 0.01000\r\n"
+    "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n"
+    "  0.3500\r\n"
+    "RATIO FOR NUMBER OF CYCLES\r\n"
+    "   0.650\r\n"
+    "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
+    "   0.020   4.000   0.002\r\n";
+
+class CaseFileTest : public testing_support::ConsoleTest {
+ protected:
+  // Loads `name` as typed at the file-name question.
+  void load(const std::string& name, AnalysisCase& c) {
+    type(name + "\n");
+    loadCaseFile(c);
+  }
+};
+
+TEST_F(CaseFileTest, SaveWritesTheRecordsOfTheTable) {
+  type("");
+  saveCaseFile(threeRowCase());
+  EXPECT_EQ(readFile("case.txt"), kThreeRowFile);
+  EXPECT_EQ(console(), "") << "saving asks nothing";
+}
+
+TEST_F(CaseFileTest, SaveReplacesAnExistingFile) {
+  writeFile("case.txt", std::string(4000, 'z') + "\r\n");
+  type("");
+  saveCaseFile(threeRowCase());
+  EXPECT_EQ(readFile("case.txt"), kThreeRowFile);
+}
+
+TEST_F(CaseFileTest, BedrockAloneAndWideValues) {
+  AnalysisCase c;
+  c.layerCount = 1;
+  c.layers[0] = {0.0f, 0, 'X', 1234567.5f};
+  c.motion.accelerogramFile = FileName::from("a b/c.txt");
+  c.motion.pointCount = 123456789;
+  c.motion.DT = 0.005f;
+  c.motion.amax = -0.25f;
+  c.motion.cycleRatio = 0.5f;
+  c.spectrumRange = {0.0f, 1000.0f, 1000.0f};
+  c.caseFileName = FileName::from("  one.txt  ");
+  type("");
+  saveCaseFile(c);
+  EXPECT_EQ(readFile("one.txt"),
+            "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n"
+            "       1\r\n"
+            " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
+            "  1            0     X    1234567.50\r\n"
+            "ACCELEROGRAM FILE NAME\r\n"
+            "a b/c.txt                     \r\n"
+            "NUMBER OF DATA POINTS\r\n"
+            "********\r\n"  // I8 of nine digits
+            "DT (sec)\r\n"
+            " 0.00500\r\n"
+            "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n"
+            " -0.2500\r\n"
+            "RATIO FOR NUMBER OF CYCLES\r\n"
+            "   0.500\r\n"
+            "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
+            "   0.0001000.0001000.000\r\n");
+}
+
+TEST_F(CaseFileTest, LoadReadsBackWhatWasSaved) {
+  type("");
+  saveCaseFile(threeRowCase());
+  textio::closeAllChannels();
+
+  AnalysisCase c;
+  load("case.txt", c);
+  EXPECT_EQ(console(), kPrompt);
+  EXPECT_EQ(c.caseFileName, FileName::from("case.txt"));
+  ASSERT_EQ(c.layerCount, 3);
+  // Heights to 3 decimals; the typed velocity to 2; derived ones recomputed at full precision.
+  EXPECT_EQ(c.layers[0].H, 2.5f);
+  EXPECT_EQ(c.layers[0].Nspt, 10);
+  EXPECT_EQ(c.layers[0].soilType, 'S');
+  EXPECT_EQ(c.layers[0].Vs, 168.071671f);
+  EXPECT_EQ(c.layers[1].H, 4.123f);
+  EXPECT_EQ(c.layers[1].Nspt, 0);
+  EXPECT_EQ(c.layers[1].soilType, 'X');
+  EXPECT_EQ(c.layers[1].Vs, 150.46f);
+  EXPECT_EQ(c.layers[2].H, 0.0f);
+  EXPECT_EQ(c.layers[2].Nspt, 25);
+  EXPECT_EQ(c.layers[2].soilType, 'c');
+  EXPECT_EQ(c.layers[2].Vs, 258.475464f);
+  // 2.5 + 4.123f is exact in binary32.
+  EXPECT_EQ(c.Htot, 6.623f);
+  EXPECT_EQ(c.motion.accelerogramFile, FileName::from("acc.txt"));
+  EXPECT_EQ(c.motion.pointCount, 2000);
+  EXPECT_EQ(c.motion.DT, 0.01f);
+  EXPECT_EQ(c.motion.amax, 0.35f);
+  EXPECT_EQ(c.motion.cycleRatio, 0.65f);
+  EXPECT_EQ(c.spectrumRange.Tmin, 0.02f);
+  EXPECT_EQ(c.spectrumRange.Tmax, 4.0f);
+  EXPECT_EQ(c.spectrumRange.Tstep, 0.002f) << "0.0025f lies just below the half-way point";
+}
+
+TEST_F(CaseFileTest, HtotIsSummedWithFloatRoundingAtEachRow) {
+  // 0.1f + 0.2f + 0.3f + 2.3f: rounding each partial sum gives 2.9000001f, one rounding of the
+  // exact sum would give 2.8999999f.
+  writeFile("case.txt",
+            "heading\n5\nheading\n"
+            "1 0.1 0 X 100\n2 0.2 0 X 100\n3 0.3 0 X 100\n4 2.3 0 X 100\n5 0 X 900\n" +
+                kMotionAndRange);
+  AnalysisCase c;
+  load("case.txt", c);
+  EXPECT_EQ(c.Htot, 2.90000010f);
+}
+
+TEST_F(CaseFileTest, HandEditedProfileRows) {
+  writeFile("case.txt",
+            "number of layers, edited freely\r\n"
+            "   4  extra words after the count\r\n"
+            "\r\n"
+            "  7   1.5   10  S   500.00  12 more values\r\n"  // wrong number; Vs derived again
+            "1,2.25,0,X,123.456\r\n"                          // commas, three decimals kept
+            "\t9\t3\t12\tG\t77.5\r\n"                         // tabs; neither sand nor clay
+            " 2   60  Sand  999\r\n"                          // bedrock: the sand rule
+                + kMotionAndRange);
+  AnalysisCase c;
+  load("case.txt", c);
+  ASSERT_EQ(c.layerCount, 4);
+  EXPECT_EQ(c.layers[0].H, 1.5f);
+  EXPECT_EQ(c.layers[0].Vs, 168.071671f);
+  EXPECT_EQ(c.layers[1].H, 2.25f);
+  EXPECT_EQ(c.layers[1].soilType, 'X');
+  EXPECT_EQ(c.layers[1].Vs, 123.456f);
+  EXPECT_EQ(c.layers[2].H, 3.0f);
+  EXPECT_EQ(c.layers[2].Nspt, 12);
+  EXPECT_EQ(c.layers[2].soilType, 'G');
+  EXPECT_EQ(c.layers[2].Vs, 77.5f);
+  EXPECT_EQ(c.layers[3].H, 0.0f);
+  EXPECT_EQ(c.layers[3].Nspt, 60);
+  EXPECT_EQ(c.layers[3].soilType, 'S');
+  EXPECT_EQ(c.layers[3].Vs, 278.569275f);
+  EXPECT_EQ(c.Htot, 6.75f);
+  EXPECT_EQ(c.spectrumRange.Tstep, 0.002f);
+}
+
+TEST_F(CaseFileTest, ValueListsContinueOnFollowingRecords) {
+  // A row split over two records, and the period range over three.
+  const std::string file =
+      "h\n2\nh\n1 5.0\n 0 X 200\n2 0 X 800\n"
+      "h\n'my acc.txt'\nh\n100\nh\n0.02\nh\n0.3\nh\n0.5\nh\n0.1\n\n2.0\n0.1\n";
+  writeFile("case.txt", file);
+  AnalysisCase c;
+  load("case.txt", c);
+  EXPECT_EQ(c.layers[0].H, 5.0f);
+  EXPECT_EQ(c.layers[0].Vs, 200.0f);
+  EXPECT_EQ(c.layers[1].Vs, 800.0f);
+  EXPECT_EQ(c.motion.accelerogramFile, FileName::from("my acc.txt"));
+  EXPECT_EQ(c.spectrumRange.Tmin, 0.1f);
+  EXPECT_EQ(c.spectrumRange.Tmax, 2.0f);
+  EXPECT_EQ(c.spectrumRange.Tstep, 0.1f);
+}
+
+TEST_F(CaseFileTest, AccelerogramNameWithABlankReadsBackItsFirstWord) {
+  AnalysisCase saved = threeRowCase();
+  saved.motion.accelerogramFile = FileName::from("my acc.txt");
+  type("");
+  saveCaseFile(saved);
+  textio::closeAllChannels();
+  AnalysisCase c;
+  load("case.txt", c);
+  EXPECT_EQ(c.motion.accelerogramFile, FileName::from("my"));
+}
+
+TEST_F(CaseFileTest, LongNameIsCutTo30Characters) {
+  type("");
+  saveCaseFile(threeRowCase());
+  textio::closeAllChannels();
+  std::filesystem::rename("case.txt", "abcdefghijklmnopqrstuvwxyz0123");
+  AnalysisCase c;
+  load("abcdefghijklmnopqrstuvwxyz0123456789", c);
+  EXPECT_EQ(c.caseFileName, FileName::from("abcdefghijklmnopqrstuvwxyz0123"));
+  EXPECT_EQ(c.layerCount, 3);
+}
+
+// Files that end the run: the file's text and the whole report line.
+struct BadFile {
+  const char* what;
+  std::string text;
+  const char* report;
+};
+
+const std::string kSyntax59 =
+    "^terraquake: severe \\(59\\): list-directed I/O syntax error, unit 5, "
+    "file case.txt\n$";
+const std::string kEndOfFile24 =
+    "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file case.txt\n$";
+
+TEST_F(CaseFileTest, UnreadableFilesEndTheRun) {
+  const std::string head = "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n       2\r\nheading\r\n";
+  const std::string bedrock = "  2           25     c        258.48\r\n";
+  const BadFile kBadFiles[] = {
+      {"height of four integer digits joins the row number",
+       head + "  11234.500   10     S        168.07\r\n" + bedrock + kMotionAndRange,
+       kSyntax59.c_str()},
+      {"asterisks of a velocity too wide for F10.2",
+       head + "  1   2.500    0     X    **********\r\n" + bedrock + kMotionAndRange,
+       kSyntax59.c_str()},
+      {"asterisks of a height too wide for F8.3",
+       head + "  1********    0     X        100.00\r\n" + bedrock + kMotionAndRange,
+       kSyntax59.c_str()},
+      {"Tmax of four integer digits joins Tmin",
+       head + "  1   2.500    0     X        100.00\r\n" + bedrock +
+           kMotionAndRange.substr(0, kMotionAndRange.size() - 26) + "   0.0201000.000   0.002\r\n",
+       kSyntax59.c_str()},
+      {"text for the layer count", "NUMBER\r\nthree\r\n", kSyntax59.c_str()},
+      {"file ends inside the profile", head + "  1   2.500    0     X        100.00\r\n",
+       kEndOfFile24.c_str()},
+      {"file ends before the period range",
+       head + "  1   2.500    0     X        100.00\r\n" + bedrock +
+           kMotionAndRange.substr(0, kMotionAndRange.size() - 26),
+       kEndOfFile24.c_str()},
+      {"empty file", "", kEndOfFile24.c_str()},
+  };
+  for (const BadFile& bad : kBadFiles) {
+    SCOPED_TRACE(bad.what);
+    writeFile("case.txt", bad.text);
+    AnalysisCase c;
+    type("case.txt\n");
+    EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1), bad.report);
+  }
+}
+
+TEST_F(CaseFileTest, MissingFileIsLeftEmptyAndEndsTheRun) {
+  AnalysisCase c;
+  type("nothing.txt\n");
+  EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1),
+              "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file nothing.txt\n$");
+  ASSERT_TRUE(std::filesystem::exists("nothing.txt"));
+  EXPECT_EQ(std::filesystem::file_size("nothing.txt"), 0u);
+}
+
+TEST_F(CaseFileTest, LayerCountOutsideTheProfileIsRefused) {
+  const struct {
+    const char* count;
+    const char* report;
+  } kCounts[] = {
+      {"0", "^terraquake: error: number of layers 0 is outside 1 to 999\n$"},
+      {"1000", "^terraquake: error: number of layers 1000 is outside 1 to 999\n$"},
+      {"-2", "^terraquake: error: number of layers -2 is outside 1 to 999\n$"},
+  };
+  for (const auto& count : kCounts) {
+    SCOPED_TRACE(count.count);
+    // The refusal comes before the rows: none follows the count here.
+    writeFile("case.txt", std::string("heading\n") + count.count + "\n");
+    AnalysisCase c;
+    type("case.txt\n");
+    EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1), count.report);
+  }
+}
+
+TEST_F(CaseFileTest, NegativeBlowCountOfASandRowIsRefused) {
+  writeFile("case.txt", "h\n2\nh\n1 2.0 -5 s 100\n2 0 X 800\n" + kMotionAndRange);
+  AnalysisCase c;
+  type("case.txt\n");
+  EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1),
+              "^terraquake: error: negative SPT blow count -5 in row 1\n$");
+}
+
+TEST_F(CaseFileTest, SavingACaseWithoutRowsIsRefused) {
+  AnalysisCase c;
+  c.caseFileName = FileName::from("case.txt");
+  type("");
+  EXPECT_EXIT(saveCaseFile(c), testing::ExitedWithCode(1),
+              "^terraquake: error: number of layers 0 is outside 1 to 999\n$");
+}
+
+}  // namespace
+}  // namespace terraquake::cases
