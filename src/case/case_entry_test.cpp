@@ -1,0 +1,165 @@
+#include "case/case_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "case/case_test_support.h"
+
+namespace terraquake::cases {
+namespace {
+
+// The console transcript, prompt by prompt, as the user sees it (answers are not echoed).
+const std::string kProfileTitle =
+    "\r\n\r\n\r\n Input soil profile\r\n\r\n Number of layers (including bedrock) -> ";
+const std::string kHeight = "\r\n  Layer height (m)                    -> ";
+const std::string kBlowCount = "  Number of SPT (0, to input Vs)      -> ";
+const std::string kSoilType = "  Soil type (S for sand, C for clay)  -> ";
+const std::string kVelocity = "  Shear wave velocity Vs (m/sec)      -> ";
+const std::string kBedrock = "\r\n Bedrock\r\n";
+const std::string kMotionAndPeriods =
+    "\r\n\r\n Input motion:\r\n"
+    "  Accelerogram file          -> "
+    "  Number of points           -> "
+    "  DT (sec)                   -> "
+    "  Maximum acceleration (g)   -> "
+    "  Ratio for number of cycles -> "
+    "\r\n\r\n Spectra will be calculated for:\r\n"
+    "  Starting period (sec) -> "
+    "  Ending period (sec)   -> "
+    "  Increments of (sec)   -> "
+    "\r\n\r\n Save input file as -> ";
+
+// Answers to the motion, period and save-name questions.
+const std::string kMotionAnswers = "acc.txt\n2000\n0.01\n0.35\n0.65\n0.02\n4.0\n0.0025\ncase.txt\n";
+
+using EnterCaseTest = testing_support::ConsoleTest;
+
+TEST_F(EnterCaseTest, SandClayTypedAndUnknownRowsOverSandBedrock) {
+  type(
+      "5\n"
+      "0.1\n10\nSand\n"  // sand: derived
+      "0.2\n12\nclay\n"  // lower-case clay: derived, letter kept
+      "0.3\n0\n150\n"    // typed velocity: letter X, no soil type question
+      "2.3\n12\nG\n"     // neither sand nor clay: Vs stays 0.0
+      "60\nS\n" +        // bedrock: no height, the sand rule
+      kMotionAnswers);
+  AnalysisCase c;
+  enterCase(c);
+
+  EXPECT_EQ(console(), kProfileTitle +                                              //
+                           "\r\n Layer No  1" + kHeight + kBlowCount + kSoilType +  //
+                           "\r\n Layer No  2" + kHeight + kBlowCount + kSoilType +  //
+                           "\r\n Layer No  3" + kHeight + kBlowCount + kVelocity +  //
+                           "\r\n Layer No  4" + kHeight + kBlowCount + kSoilType +  //
+                           kBedrock + kBlowCount + kSoilType + kMotionAndPeriods);
+
+  ASSERT_EQ(c.layerCount, 5);
+  const SoilLayer expected[] = {
+      {0.1f, 10, 'S', 168.071671f},  // 168 m/s
+      {0.2f, 12, 'c', 211.387558f},  // 107 x 12^0.274 = 211 m/s
+      {0.3f, 0, 'X', 150.0f},       {2.3f, 12, 'G', 0.0f},
+      {0.0f, 60, 'S', 278.569275f},  // 87.8 x 60^0.282 = 279 m/s
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(c.layers[i].H, expected[i].H);
+    EXPECT_EQ(c.layers[i].Nspt, expected[i].Nspt);
+    EXPECT_EQ(c.layers[i].soilType, expected[i].soilType);
+    EXPECT_EQ(c.layers[i].Vs, expected[i].Vs);
+  }
+  // Each partial sum rounded to float: 2.9000001f (one rounding of the exact sum: 2.8999999f).
+  EXPECT_EQ(c.Htot, 2.90000010f);
+  EXPECT_EQ(c.motion.accelerogramFile, FileName::from("acc.txt"));
+  EXPECT_EQ(c.motion.pointCount, 2000);
+  EXPECT_EQ(c.motion.DT, 0.01f);
+  EXPECT_EQ(c.motion.amax, 0.35f);
+  EXPECT_EQ(c.motion.cycleRatio, 0.65f);
+  EXPECT_EQ(c.spectrumRange.Tmin, 0.02f);
+  EXPECT_EQ(c.spectrumRange.Tmax, 4.0f);
+  EXPECT_EQ(c.spectrumRange.Tstep, 0.0025f);
+  EXPECT_EQ(c.caseFileName, FileName::from("case.txt"));
+  EXPECT_FALSE(std::filesystem::exists("case.txt")) << "the dialog does not save";
+}
+
+TEST_F(EnterCaseTest, BedrockAloneAsksNoHeight) {
+  type("1\n0\n760\n" + kMotionAnswers);
+  AnalysisCase c;
+  enterCase(c);
+  EXPECT_EQ(console(), kProfileTitle + kBedrock + kBlowCount + kVelocity + kMotionAndPeriods);
+  EXPECT_EQ(c.layerCount, 1);
+  EXPECT_EQ(c.layers[0].H, 0.0f);
+  EXPECT_EQ(c.layers[0].soilType, 'X');
+  EXPECT_EQ(c.layers[0].Vs, 760.0f);
+  EXPECT_EQ(c.Htot, 0.0f);
+}
+
+TEST_F(EnterCaseTest, TenthRowNumberHasOneBlank) {
+  std::string answers = "11\n";
+  for (int i = 1; i <= 10; ++i) answers += "1.5\n0\n100\n";
+  type(answers + "0\n800\n" + kMotionAnswers);
+  AnalysisCase c;
+  enterCase(c);
+  const std::string shown = console();
+  EXPECT_NE(shown.find("\r\n Layer No  9" + kHeight), std::string::npos);
+  EXPECT_NE(shown.find("\r\n Layer No 10" + kHeight + kBlowCount + kVelocity + kBedrock),
+            std::string::npos);
+  EXPECT_EQ(c.Htot, 15.0f);
+  EXPECT_EQ(c.layers[10].Vs, 800.0f);
+}
+
+TEST_F(EnterCaseTest, HeightsOfTheWorkedExampleGiveTenMetres) {
+  type("4\n3\n0\n100\n4.5\n0\n200\n2.5\n0\n300\n50\nS\n" + kMotionAnswers);
+  AnalysisCase c;
+  enterCase(c);
+  EXPECT_EQ(c.Htot, 10.0f);
+  EXPECT_EQ(c.layers[3].H, 0.0f);
+  EXPECT_EQ(c.layers[3].Vs, 264.608673f);  // bedrock sand 50 -> 265 m/s
+}
+
+TEST_F(EnterCaseTest, LayerCountOutsideTheProfileIsRefusedBeforeAnyRow) {
+  const struct {
+    const char* count;
+    const char* report;
+  } kCounts[] = {
+      {"0", "^terraquake: error: number of layers 0 is outside 1 to 999\n$"},
+      {"-1", "^terraquake: error: number of layers -1 is outside 1 to 999\n$"},
+      {"1000", "^terraquake: error: number of layers 1000 is outside 1 to 999\n$"},
+  };
+  for (const auto& count : kCounts) {
+    SCOPED_TRACE(count.count);
+    type(std::string(count.count) + "\n1\n0\n100\n" + kMotionAnswers);
+    AnalysisCase c;
+    EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1), count.report);
+    EXPECT_EQ(console(), kProfileTitle);
+  }
+}
+
+TEST_F(EnterCaseTest, NegativeBlowCountIsRefusedAfterTheSoilType) {
+  type("3\n2.0\n0\n100\n1.0\n-3\nclay\n0\n800\n" + kMotionAnswers);
+  AnalysisCase c;
+  EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1),
+              "^terraquake: error: negative SPT blow count -3 in row 2\n$");
+  EXPECT_EQ(console(), kProfileTitle + "\r\n Layer No  1" + kHeight + kBlowCount + kVelocity +
+                           "\r\n Layer No  2" + kHeight + kBlowCount + kSoilType);
+}
+
+TEST_F(EnterCaseTest, NegativeBlowCountWithAnotherLetterIsStored) {
+  type("1\n-3\nG\n" + kMotionAnswers);
+  AnalysisCase c;
+  enterCase(c);
+  EXPECT_EQ(c.layers[0].Nspt, -3);
+  EXPECT_EQ(c.layers[0].soilType, 'G');
+  EXPECT_EQ(c.layers[0].Vs, 0.0f);
+}
+
+TEST_F(EnterCaseTest, EndOfAnswersEndsTheRun) {
+  type("2\n1.0\n");
+  AnalysisCase c;
+  EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1),
+              "^terraquake: severe \\(24\\): end-of-file during read, unit -4, file CONIN\\$\n$");
+}
+
+}  // namespace
+}  // namespace terraquake::cases
