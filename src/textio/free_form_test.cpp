@@ -204,6 +204,7 @@ TEST(FreeForm, TextValues) {
       {"'ab'\n'cd'", "a", "ab   "},  // a delimiter at the line end closes the value
       {"a\rb", "a", "a\rb  "},       // a CR inside a line is text
       {"3*x", "x", "x    "},
+      {"2*'a b'", "a", "a b  "},
   };
   for (const Case& c : cases) {
     char one = '?';
@@ -381,7 +382,8 @@ TEST(FreeForm, LinesLongerThanTheBuffer) {
   int32_t value = 0;
   EXPECT_EQ(readOne(std::string(100000, ' ') + "7", value), kOk);
   EXPECT_EQ(value, 7);
-  InputStream input("1 " + std::string(200000, 'z') + "\n2");
+  const std::string longLine = "1 " + std::string(200000, 'z') + "\n2";
+  InputStream input(longLine);
   const std::array<Target, 1> target{value};
   EXPECT_EQ(readFreeFormValues(input, target), kOk);
   EXPECT_EQ(value, 1);
@@ -390,7 +392,8 @@ TEST(FreeForm, LinesLongerThanTheBuffer) {
   // A value across a refill of the 65536-byte buffer, and a CR LF split by one.
   EXPECT_EQ(readOne(std::string(65534, ' ') + "12345", value), kOk);
   EXPECT_EQ(value, 12345);
-  InputStream split(std::string(65534, ' ') + "7\r\n8");
+  const std::string splitLineEnd = std::string(65534, ' ') + "7\r\n8";
+  InputStream split(splitLineEnd);
   EXPECT_EQ(readFreeFormValues(split, target), kOk);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(readFreeFormValues(split, target), kOk);

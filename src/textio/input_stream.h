@@ -17,7 +17,7 @@ class InputStream {
 
   InputStream() = default;
   explicit InputStream(int fd);
-  explicit InputStream(std::string_view text);
+  explicit InputStream(std::string_view text);  // `text` must outlive the stream
 
   // The next character of the current line, kEndOfLine at its end, kEndOfInput when no byte is
   // left, or kReadFailed.

@@ -82,7 +82,7 @@ struct Value {
 
 // Appends the characters `layout` produces for `values` to `out`: each record ended by CR LF,
 // the last one left open when the layout ends with '$'. The values must match the field codes in
-// number and kind.
+// number and kind; a field left without a value of its kind is written as asterisks.
 void formatRecords(const Layout& layout, std::span<const Value> values, std::string& out);
 
 // ---- Field conversions, as the layouts use them -------------------------------------------------
