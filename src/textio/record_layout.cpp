@@ -64,6 +64,7 @@ constexpr int32_t kExactDecimals = 150;
 }  // namespace
 
 void formatInteger(int32_t value, int32_t width, std::string& out) {
+  if (width <= 0) return;
   // The magnitude in 64 bits, so that -2147483648 has one.
   int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
   std::array<char, 12> digits{};
@@ -77,6 +78,8 @@ void formatInteger(int32_t value, int32_t width, std::string& out) {
 }
 
 void formatReal(float value, int32_t width, int32_t decimals, std::string& out) {
+  // Layouts always give w >= 1 and d >= 0; a direct caller's other widths write nothing.
+  if (width <= 0 || decimals < 0) return;
   if (!std::isfinite(value)) {
     appendNonFinite(value, width, out);
     return;

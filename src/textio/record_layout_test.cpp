@@ -137,6 +137,14 @@ TEST(FormatReal, NonFiniteValues) {
   }
 }
 
+TEST(FormatReal, WidthsOutsideTheNotationWriteNothing) {
+  EXPECT_EQ(real(1.0f, 0, 0), "");
+  EXPECT_EQ(real(1.0f, -3, 1), "");
+  EXPECT_EQ(real(1.0f, 8, -1), "");
+  EXPECT_EQ(integer(1, 0), "");
+  EXPECT_EQ(integer(1, -2), "");
+}
+
 TEST(FormatInteger, DigitsSignAndAsterisks) {
   struct Case {
     int32_t value;
