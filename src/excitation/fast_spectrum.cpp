@@ -1,0 +1,318 @@
+#include "excitation/fast_spectrum.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "excitation/bedrock_spectrum.h"
+#include "excitation/oscillator.h"
+
+namespace terraquake::excitation {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The step kernel.
+//
+// A kernel runs kChains chains of kWidth lanes, one period per lane, through the whole record.
+// Per lane it is the scalar recurrence of peakDisplacement, operation for operation:
+//   - x, v and the coefficients are floats widened to double, so each product of two of them is
+//     exact in double, as in the scalar step;
+//   - the sums are double additions in the scalar order ((a11 x + a12 v) + b11 a_prev) + b12 a;
+//   - x_new and v_new are rounded to float after every step (double -> float -> double, which
+//     the scalar step does by storing them in float);
+//   - the peak is kept as `Sd < |x| ? |x| : Sd`: a tie and a NaN |x| both leave it unchanged.
+// The build never contracts a multiply and an add (-ffp-contract=off, and no "fma" target), so
+// every lane sees the same two roundings per operation as the scalar code.
+// ---------------------------------------------------------------------------------------------
+
+// The eight coefficients in the order of the coefficient table of a block.
+enum Coefficient : int32_t { kA11, kA12, kA21, kA22, kB11, kB12, kB21, kB22, kCoefficientCount };
+
+// Periods of the widest block (8 lanes x 4 chains); the block buffers are sized for it.
+constexpr int32_t kMaxBlockPeriods = 32;
+
+// One block's input and output, lane by lane: coefficients[c][p] is coefficient c of the block's
+// period p, widened to double; peaks[p] receives its Sd (a float value, held in double).
+struct BlockBuffers {
+  alignas(64) std::array<std::array<double, kMaxBlockPeriods>, kCoefficientCount> coefficients;
+  alignas(64) std::array<double, kMaxBlockPeriods> peaks;
+};
+
+template <int32_t kWidth>
+struct Lanes {
+  typedef double Real __attribute__((vector_size(8 * kWidth)));
+  typedef float Single __attribute__((vector_size(4 * kWidth)));
+  typedef int64_t Bits __attribute__((vector_size(8 * kWidth)));
+};
+
+// The vectors live only inside the kernel (and the target-specific function it is inlined into),
+// and the helpers take them by reference, so their calling convention never matters.
+
+// Every lane rounded to single precision and widened back: what storing a double into a float
+// does to each lane. Written lane by lane so that the widening is one instruction.
+template <int32_t kWidth, std::size_t... kLane>
+[[gnu::always_inline]] inline void roundLanes(typename Lanes<kWidth>::Real& value,
+                                              std::index_sequence<kLane...>) {
+  const typename Lanes<kWidth>::Single single =
+      __builtin_convertvector(value, typename Lanes<kWidth>::Single);
+  value = typename Lanes<kWidth>::Real{static_cast<double>(single[kLane])...};
+}
+
+template <int32_t kWidth>
+[[gnu::always_inline]] inline void roundToSingle(typename Lanes<kWidth>::Real& value) {
+  roundLanes<kWidth>(value, std::make_index_sequence<kWidth>{});
+}
+
+// One sample in every lane, unchanged (an addition to a zero vector would turn -0.0 into 0.0).
+template <int32_t kWidth>
+[[gnu::always_inline]] inline void broadcast(typename Lanes<kWidth>::Real& lanes, float sample) {
+  for (int32_t l = 0; l < kWidth; ++l) lanes[l] = sample;
+}
+
+template <int32_t kWidth, int32_t kChains>
+[[gnu::always_inline]] inline void runChains(BlockBuffers& block, const float* samples,
+                                             std::size_t n) {
+  using Real = typename Lanes<kWidth>::Real;
+  using Bits = typename Lanes<kWidth>::Bits;
+  static_assert(kWidth * kChains <= kMaxBlockPeriods);
+
+  Real c[kCoefficientCount][kChains];
+  for (int32_t m = 0; m < kCoefficientCount; ++m) {
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kChains; ++k) {
+      std::memcpy(&c[m][k], &block.coefficients[static_cast<std::size_t>(m)][k * kWidth],
+                  sizeof(Real));
+    }
+  }
+  // Every bit but the sign: |x| by masking, exact and NaN-preserving like fabs.
+  Bits magnitude;
+  for (int32_t l = 0; l < kWidth; ++l) magnitude[l] = INT64_MAX;
+  Real x[kChains] = {};
+  Real v[kChains] = {};
+  Real Sd[kChains] = {};
+  Real aPrev = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    Real a;
+    broadcast<kWidth>(a, samples[i]);
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < kChains; ++k) {
+      const Real xNew =
+          ((c[kA11][k] * x[k] + c[kA12][k] * v[k]) + c[kB11][k] * aPrev) + c[kB12][k] * a;
+      const Real vNew =
+          ((c[kA21][k] * x[k] + c[kA22][k] * v[k]) + c[kB21][k] * aPrev) + c[kB22][k] * a;
+      x[k] = xNew;
+      v[k] = vNew;
+      roundToSingle<kWidth>(x[k]);
+      roundToSingle<kWidth>(v[k]);
+      const Real absX = reinterpret_cast<Real>(reinterpret_cast<Bits>(x[k]) & magnitude);
+      Sd[k] = Sd[k] < absX ? absX : Sd[k];
+    }
+    aPrev = a;
+  }
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < kChains; ++k) {
+    std::memcpy(&block.peaks[static_cast<std::size_t>(k * kWidth)], &Sd[k], sizeof(Real));
+  }
+}
+
+using Kernel = void (*)(BlockBuffers& block, const float* samples, std::size_t n);
+
+struct KernelChoice {
+  Kernel run;
+  int32_t blockPeriods;  // lanes x chains
+};
+
+// Chains per kernel: enough independent steps in flight to cover the latency of one step
+// (four dependent double operations and two conversions).
+constexpr int32_t kPortableWidth = 2;
+constexpr int32_t kPortableChains = 4;
+constexpr int32_t kAvx2Width = 4;
+constexpr int32_t kAvx2Chains = 3;
+constexpr int32_t kAvx512Width = 8;
+constexpr int32_t kAvx512Chains = 3;
+
+void runPortable(BlockBuffers& block, const float* samples, std::size_t n) {
+  runChains<kPortableWidth, kPortableChains>(block, samples, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void runAvx2(BlockBuffers& block, const float* samples,
+                                             std::size_t n) {
+  runChains<kAvx2Width, kAvx2Chains>(block, samples, n);
+}
+
+__attribute__((target("avx512f"))) void runAvx512(BlockBuffers& block, const float* samples,
+                                                  std::size_t n) {
+  runChains<kAvx512Width, kAvx512Chains>(block, samples, n);
+}
+#endif
+
+SpectrumPath resolvedPath(SpectrumPath path) {
+  if (path == SpectrumPath::Automatic || !spectrumPathSupported(path)) {
+    return path == SpectrumPath::Automatic ? automaticSpectrumPath() : SpectrumPath::Portable;
+  }
+  return path;
+}
+
+KernelChoice kernelFor(SpectrumPath path) {
+  switch (resolvedPath(path)) {
+#if defined(__x86_64__)
+    case SpectrumPath::Avx512:
+      return {runAvx512, kAvx512Width * kAvx512Chains};
+    case SpectrumPath::Avx2:
+      return {runAvx2, kAvx2Width * kAvx2Chains};
+#endif
+    default:
+      return {runPortable, kPortableWidth * kPortableChains};
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks and threads.
+// ---------------------------------------------------------------------------------------------
+
+// What every block of one spectrum reads: the periods of the grid, accumulated once.
+struct SpectrumJob {
+  std::span<const float> samples;
+  float DT = 0.0f;
+  float amax = 0.0f;
+  int32_t count = 0;  // periods of the grid, at most kMaxPeriods
+  const std::array<float, kMaxPeriods>* periods = nullptr;
+  KernelChoice kernel{};
+};
+
+// Blocks first to last - 1, each kernel.blockPeriods consecutive periods of the grid; the lanes
+// after the grid's last period and those of a zero period run with all coefficients 0, which
+// keeps them at rest, and take no part in the result.
+void runBlocks(const SpectrumJob& job, int32_t first, int32_t last,
+               std::array<float, kMaxPeriods>& psaBedrock) {
+  BlockBuffers block{};
+  const int32_t width = job.kernel.blockPeriods;
+  for (int32_t b = first; b < last; ++b) {
+    const int32_t start = b * width;
+    const int32_t lanes = std::min(width, job.count - start);
+    std::array<float, kMaxBlockPeriods> omegas{};
+    for (int32_t p = 0; p < width; ++p) {
+      OscillatorCoefficients coefficients;
+      const std::size_t pi = static_cast<std::size_t>(p);
+      if (p < lanes) {
+        const float T = (*job.periods)[static_cast<std::size_t>(start + p)];
+        if (T != 0.0f) {
+          // Circular frequency (rad/s), with the program's 6.283125 rather than 2 pi.
+          omegas[pi] = static_cast<float>(static_cast<double>(6.283125f) / T);
+          coefficients = oscillatorCoefficients(job.DT, omegas[pi], kSpectrumDamping);
+        }
+      }
+      block.coefficients[kA11][pi] = coefficients.a11;
+      block.coefficients[kA12][pi] = coefficients.a12;
+      block.coefficients[kA21][pi] = coefficients.a21;
+      block.coefficients[kA22][pi] = coefficients.a22;
+      block.coefficients[kB11][pi] = coefficients.b11;
+      block.coefficients[kB12][pi] = coefficients.b12;
+      block.coefficients[kB21][pi] = coefficients.b21;
+      block.coefficients[kB22][pi] = coefficients.b22;
+    }
+    job.kernel.run(block, job.samples.data(), job.samples.size());
+    for (int32_t p = 0; p < lanes; ++p) {
+      const std::size_t pi = static_cast<std::size_t>(p);
+      const std::size_t j = static_cast<std::size_t>(start + p);
+      if ((*job.periods)[j] == 0.0f) {
+        // The zero period is the rigid oscillator: its pseudo-acceleration is the peak itself.
+        psaBedrock[j] = job.amax;
+      } else {
+        const float Sd = static_cast<float>(block.peaks[pi]);
+        psaBedrock[j] = static_cast<float>((static_cast<double>(omegas[pi]) * omegas[pi]) * Sd);
+      }
+    }
+  }
+}
+
+// Threads at the most, whatever the machine reports.
+constexpr int32_t kMaxThreads = 256;
+// Oscillator steps that repay starting one more thread (a thread start costs some tens of
+// microseconds; this many steps take about a millisecond on one core).
+constexpr int64_t kStepsPerThread = int64_t{1} << 20;
+
+int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, int64_t steps) {
+  int64_t wanted = options.threads;
+  if (wanted <= 0) {
+    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
+    wanted = std::min(cores, std::max<int64_t>(1, steps / kStepsPerThread));
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, std::min(blocks, kMaxThreads)));
+}
+
+}  // namespace
+
+bool spectrumPathSupported(SpectrumPath path) {
+  switch (path) {
+    case SpectrumPath::Automatic:
+    case SpectrumPath::Portable:
+      return true;
+#if defined(__x86_64__)
+    case SpectrumPath::Avx512:
+      return __builtin_cpu_supports("avx512f");
+    case SpectrumPath::Avx2:
+      return __builtin_cpu_supports("avx2");
+#endif
+    default:
+      return false;
+  }
+}
+
+SpectrumPath automaticSpectrumPath() {
+  if (spectrumPathSupported(SpectrumPath::Avx512)) return SpectrumPath::Avx512;
+  if (spectrumPathSupported(SpectrumPath::Avx2)) return SpectrumPath::Avx2;
+  return SpectrumPath::Portable;
+}
+
+// The periods are accumulated once, in grid order; then the blocks are split in equal runs over
+// the threads (every period costs the same n steps), the calling thread taking the first run.
+// Each block writes only its own positions of psaBedrock.
+void computeFastBedrockPsa(std::span<const float> samples, float DT, const PeriodGrid& grid,
+                           float amax, std::array<float, kMaxPeriods>& psaBedrock,
+                           const FastSpectrumOptions& options) {
+  psaBedrock.fill(0.0f);
+  const int32_t count = std::min(grid.count, kMaxPeriods);
+  if (count <= 0) return;
+  std::array<float, kMaxPeriods> periods;
+  PeriodGrid fitted = grid;
+  fitted.count = count;
+  fitted.walk([&periods](int32_t j, float T) { periods[static_cast<std::size_t>(j)] = T; });
+
+  SpectrumJob job;
+  job.samples = samples;
+  job.DT = DT;
+  job.amax = amax;
+  job.count = count;
+  job.periods = &periods;
+  job.kernel = kernelFor(options.path);
+  const int32_t blocks = (count + job.kernel.blockPeriods - 1) / job.kernel.blockPeriods;
+  const int64_t steps = static_cast<int64_t>(count) * static_cast<int64_t>(samples.size());
+  const int32_t threads = threadCount(options, blocks, steps);
+
+  std::array<std::thread, kMaxThreads> workers;
+  auto firstBlock = [&](int32_t r) {
+    return static_cast<int32_t>(static_cast<int64_t>(blocks) * r / threads);
+  };
+  for (int32_t r = 1; r < threads; ++r) {
+    const int32_t first = firstBlock(r);
+    const int32_t last = firstBlock(r + 1);
+    try {
+      workers[static_cast<std::size_t>(r)] = std::thread(
+          [&job, first, last, &psaBedrock] { runBlocks(job, first, last, psaBedrock); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this run is done here instead.
+      runBlocks(job, first, last, psaBedrock);
+    }
+  }
+  runBlocks(job, firstBlock(0), firstBlock(1), psaBedrock);
+  for (std::thread& worker : workers) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+}  // namespace terraquake::excitation
