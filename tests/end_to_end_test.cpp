@@ -7,9 +7,19 @@
 //   expected/stderr     the error report (absent: nothing on stderr)
 //   expected/status     the exit status (absent: 0)
 //   expected/files/     every file the folder holds after the run, inputs included
-// The program runs in the fresh folder with stdin from the answers. Setting TERRAQUAKE_UPDATE=1
-// writes what the program produced into expected/ instead (new fixtures are then read by hand).
+//   setup               optional: a shell script run in the fresh folder after files/ is copied
+//                       and before the program, for what copying cannot express (a file mode,
+//                       a symbolic link, an empty directory)
+//   stdout-path         optional: one line naming where the console output goes instead of
+//                       being captured (e.g. /dev/full); expected/stdout is then empty
+// The program runs in the fresh folder with stdin from the answers (a case whose stdin is a
+// directory gives a console that cannot be read). It runs without the capabilities that let root
+// pass over file modes, so a read-only or unreadable file behaves as for an ordinary user, also
+// when the tests run as root. Setting TERRAQUAKE_UPDATE=1 writes what the program produced into
+// expected/ instead (new fixtures are then read by hand).
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +52,8 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
+    std::error_code notAFile;  // e.g. a symbolic link that loops
+    if (entry.is_regular_file(notAFile)) {
       files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
     }
   }
@@ -55,16 +66,21 @@ struct RunResult {
   int status = -1;
 };
 
-RunResult runProgram(const fs::path& workDir, const fs::path& stdinFile) {
+RunResult runProgram(const fs::path& workDir, const fs::path& stdinFile,
+                     const fs::path& stdoutTarget) {
   const fs::path outFile = workDir.parent_path() / "stdout";
   const fs::path errFile = workDir.parent_path() / "stderr";
+  const fs::path& outPath = stdoutTarget.empty() ? outFile : stdoutTarget;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workDir.c_str()) != 0) _exit(126);
-    if (!freopen(stdinFile.c_str(), "rb", stdin) || !freopen(outFile.c_str(), "wb", stdout) ||
+    if (!freopen(stdinFile.c_str(), "rb", stdin) || !freopen(outPath.c_str(), "wb", stdout) ||
         !freopen(errFile.c_str(), "wb", stderr)) {
       _exit(126);
     }
+    // File modes apply to the program as to an ordinary user (without effect when not root).
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
     execl(TERRAQUAKE_BINARY, TERRAQUAKE_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -100,7 +116,17 @@ TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
     fs::copy(caseDir / "files", workDir, fs::copy_options::recursive);
   }
 
-  const RunResult result = runProgram(workDir, caseDir / "stdin");
+  if (fs::exists(caseDir / "setup")) {
+    const std::string setup =
+        "cd '" + workDir.string() + "' && sh '" + (caseDir / "setup").string() + "'";
+    ASSERT_EQ(std::system(setup.c_str()), 0) << "setup of " << GetParam();
+  }
+  fs::path stdoutTarget;
+  if (fs::exists(caseDir / "stdout-path")) {
+    std::istringstream(readFile(caseDir / "stdout-path")) >> stdoutTarget;
+  }
+
+  const RunResult result = runProgram(workDir, caseDir / "stdin", stdoutTarget);
   const std::map<std::string, std::string> produced = filesBelow(workDir);
 
   if (std::getenv("TERRAQUAKE_UPDATE") != nullptr) {
