@@ -10,6 +10,7 @@
 
 #include "excitation/accelerogram.h"
 #include "excitation/bedrock_spectrum.h"
+#include "excitation/fast_spectrum.h"
 #include "excitation/period_grid.h"
 
 namespace {
@@ -71,6 +72,68 @@ BENCHMARK(BedrockSpectrum)
     ->Args({100, 1000})
     ->Args({kMaxPeriods, kMaxSamples})
     ->Unit(benchmark::kMillisecond);
+
+// The scalar reference side by side with the fast spectrum, at the full capacity and at a
+// typical size (200 periods of a 4000-sample record); the ratio of their times is the speed-up.
+// Both fill the same positions with the same bits.
+void ScalarReferenceSpectrum(benchmark::State& state) {
+  const auto periods = static_cast<int32_t>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(1));
+  fillSyntheticRecord();
+  const std::span<const float> record = std::span<const float>(samples).first(n);
+  const PeriodGrid grid{periods, 0.0f, 4.0f / static_cast<float>(periods)};
+  for (auto _ : state) {
+    psaBedrock.fill(0.0f);
+    grid.walk([&](int32_t j, float T) {
+      psaBedrock[static_cast<std::size_t>(j)] = terraquake::excitation::bedrockPsa(
+          record, static_cast<float>(kDT), T, static_cast<float>(kPeak));
+    });
+    benchmark::DoNotOptimize(psaBedrock.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(periods - 1) *
+                          static_cast<int64_t>(n));
+}
+
+// Args: periods, samples, path (0 automatic, 1 AVX-512, 2 AVX2, 3 portable), threads (0: as
+// many as the cores and the size of the work allow).
+void FastSpectrum(benchmark::State& state) {
+  const auto periods = static_cast<int32_t>(state.range(0));
+  const auto n = static_cast<std::size_t>(state.range(1));
+  terraquake::excitation::FastSpectrumOptions options;
+  options.path = static_cast<terraquake::excitation::SpectrumPath>(state.range(2));
+  options.threads = static_cast<int32_t>(state.range(3));
+  if (!terraquake::excitation::spectrumPathSupported(options.path)) {
+    state.SkipWithError("path not supported by this processor");
+    return;
+  }
+  fillSyntheticRecord();
+  const std::span<const float> record = std::span<const float>(samples).first(n);
+  const PeriodGrid grid{periods, 0.0f, 4.0f / static_cast<float>(periods)};
+  for (auto _ : state) {
+    terraquake::excitation::computeFastBedrockPsa(record, static_cast<float>(kDT), grid,
+                                                  static_cast<float>(kPeak), psaBedrock, options);
+    benchmark::DoNotOptimize(psaBedrock.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(periods - 1) *
+                          static_cast<int64_t>(n));
+}
+
+BENCHMARK(ScalarReferenceSpectrum)
+    ->Args({200, 4000})
+    ->Args({kMaxPeriods, kMaxSamples})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(FastSpectrum)
+    ->Args({200, 4000, 0, 0})
+    ->Args({kMaxPeriods, kMaxSamples, 0, 0})
+    // One core, each path: the gain of the lanes alone.
+    ->Args({kMaxPeriods, kMaxSamples, 1, 1})
+    ->Args({kMaxPeriods, kMaxSamples, 2, 1})
+    ->Args({kMaxPeriods, kMaxSamples, 3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "excitation/fast_spectrum.h"
 #include "excitation/oscillator.h"
 
 namespace terraquake::excitation {
@@ -27,12 +28,11 @@ float bedrockPsa(std::span<const float> samples, float DT, float T, float amax) 
   return static_cast<float>((static_cast<double>(omega) * omega) * Sd);
 }
 
+// The periods many at a time over the cores; each position is bedrockPsa of its period bit for
+// bit, and the positions after the grid are 0.0.
 void computeBedrockPsa(std::span<const float> samples, float DT, const PeriodGrid& grid, float amax,
                        std::array<float, kMaxPeriods>& psaBedrock) {
-  psaBedrock.fill(0.0f);
-  withinCapacity(grid).walk([&](int32_t j, float T) {
-    psaBedrock[static_cast<std::size_t>(j)] = bedrockPsa(samples, DT, T, amax);
-  });
+  computeFastBedrockPsa(samples, DT, grid, amax, psaBedrock);
 }
 
 // P_max starts at 0.0 and a tie moves Te to the later period, so the first non-zero period sets

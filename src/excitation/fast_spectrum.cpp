@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -245,6 +246,40 @@ int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, int64_t 
   return static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, std::min(blocks, kMaxThreads)));
 }
 
+// The blocks of one spectrum in `threads` equal runs, share r being blocks
+// blocks * r / threads up to blocks * (r + 1) / threads: every period costs the same n steps.
+struct SpectrumSplit {
+  const SpectrumJob* job = nullptr;
+  std::array<float, kMaxPeriods>* psaBedrock = nullptr;
+  int32_t blocks = 0;
+  int32_t threads = 1;
+};
+
+int32_t firstBlockOfShare(const SpectrumSplit& split, int32_t share) {
+  return static_cast<int32_t>(static_cast<int64_t>(split.blocks) * share / split.threads);
+}
+
+// Shares first to last - 1: the upper half goes to a new thread, which splits it again, and the
+// lower half is split here, so all threads are running after log2(threads) thread starts rather
+// than one start after the other. Each share writes only its own positions of psaBedrock.
+void runShares(const SpectrumSplit& split, int32_t first, int32_t last) {
+  if (last - first == 1) {
+    runBlocks(*split.job, firstBlockOfShare(split, first), firstBlockOfShare(split, last),
+              *split.psaBedrock);
+    return;
+  }
+  const int32_t middle = first + (last - first) / 2;
+  std::thread upper;
+  try {
+    upper = std::thread(runShares, std::cref(split), middle, last);
+  } catch (const std::system_error&) {
+    // No thread to be had: the upper half is done here as well.
+    runShares(split, middle, last);
+  }
+  runShares(split, first, middle);
+  if (upper.joinable()) upper.join();
+}
+
 }  // namespace
 
 bool spectrumPathSupported(SpectrumPath path) {
@@ -270,8 +305,7 @@ SpectrumPath automaticSpectrumPath() {
 }
 
 // The periods are accumulated once, in grid order; then the blocks are split in equal runs over
-// the threads (every period costs the same n steps), the calling thread taking the first run.
-// Each block writes only its own positions of psaBedrock.
+// the threads, the calling thread taking the first run.
 void computeFastBedrockPsa(std::span<const float> samples, float DT, const PeriodGrid& grid,
                            float amax, std::array<float, kMaxPeriods>& psaBedrock,
                            const FastSpectrumOptions& options) {
@@ -294,25 +328,8 @@ void computeFastBedrockPsa(std::span<const float> samples, float DT, const Perio
   const int64_t steps = static_cast<int64_t>(count) * static_cast<int64_t>(samples.size());
   const int32_t threads = threadCount(options, blocks, steps);
 
-  std::array<std::thread, kMaxThreads> workers;
-  auto firstBlock = [&](int32_t r) {
-    return static_cast<int32_t>(static_cast<int64_t>(blocks) * r / threads);
-  };
-  for (int32_t r = 1; r < threads; ++r) {
-    const int32_t first = firstBlock(r);
-    const int32_t last = firstBlock(r + 1);
-    try {
-      workers[static_cast<std::size_t>(r)] = std::thread(
-          [&job, first, last, &psaBedrock] { runBlocks(job, first, last, psaBedrock); });
-    } catch (const std::system_error&) {
-      // No thread to be had: this run is done here instead.
-      runBlocks(job, first, last, psaBedrock);
-    }
-  }
-  runBlocks(job, firstBlock(0), firstBlock(1), psaBedrock);
-  for (std::thread& worker : workers) {
-    if (worker.joinable()) worker.join();
-  }
+  const SpectrumSplit split{&job, &psaBedrock, blocks, threads};
+  runShares(split, 0, threads);
 }
 
 }  // namespace terraquake::excitation
