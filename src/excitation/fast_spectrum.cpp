@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -126,14 +125,16 @@ struct KernelChoice {
   int32_t blockPeriods;  // lanes x chains
 };
 
-// Chains per kernel: enough independent steps in flight to cover the latency of one step
-// (four dependent double operations and two conversions).
+// Lanes per vector and chains per kernel. One step of a chain is a multiplication, three
+// dependent additions and two conversions, some 20 cycles; the chains give the processor that
+// many independent steps to overlap, as far as the registers allow (16 vector registers for
+// SSE2 and AVX2, 32 for AVX-512). The counts are the fastest measured on a Zen-class x86-64.
 constexpr int32_t kPortableWidth = 2;
 constexpr int32_t kPortableChains = 4;
 constexpr int32_t kAvx2Width = 4;
-constexpr int32_t kAvx2Chains = 3;
+constexpr int32_t kAvx2Chains = 5;
 constexpr int32_t kAvx512Width = 8;
-constexpr int32_t kAvx512Chains = 3;
+constexpr int32_t kAvx512Chains = 4;
 
 void runPortable(BlockBuffers& block, const float* samples, std::size_t n) {
   runChains<kPortableWidth, kPortableChains>(block, samples, n);
@@ -151,11 +152,10 @@ __attribute__((target("avx512f"))) void runAvx512(BlockBuffers& block, const flo
 }
 #endif
 
+// A path this processor cannot run falls back to the one every processor can.
 SpectrumPath resolvedPath(SpectrumPath path) {
-  if (path == SpectrumPath::Automatic || !spectrumPathSupported(path)) {
-    return path == SpectrumPath::Automatic ? automaticSpectrumPath() : SpectrumPath::Portable;
-  }
-  return path;
+  if (path == SpectrumPath::Automatic) return automaticSpectrumPath();
+  return spectrumPathSupported(path) ? path : SpectrumPath::Portable;
 }
 
 KernelChoice kernelFor(SpectrumPath path) {
@@ -233,51 +233,20 @@ void runBlocks(const SpectrumJob& job, int32_t first, int32_t last,
 
 // Threads at the most, whatever the machine reports.
 constexpr int32_t kMaxThreads = 256;
-// Oscillator steps that repay starting one more thread (a thread start costs some tens of
-// microseconds; this many steps take about a millisecond on one core).
-constexpr int64_t kStepsPerThread = int64_t{1} << 20;
+// Oscillator steps that repay starting one more thread: a thread start was measured at 0.1 to
+// 0.2 ms, and this many steps take about 0.35 ms on one AVX-512 core.
+constexpr double kStepsPerThread = 1048576.0;
 
-int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, int64_t steps) {
-  int64_t wanted = options.threads;
+// The threads for `blocks` blocks of `steps` oscillator steps in all: as asked, or else one per
+// core as far as the work repays it; never more than there are blocks.
+int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, double steps) {
+  int32_t wanted = options.threads;
   if (wanted <= 0) {
-    const int64_t cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
-    wanted = std::min(cores, std::max<int64_t>(1, steps / kStepsPerThread));
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    wanted = static_cast<int32_t>(std::clamp(steps / kStepsPerThread, 1.0,
+                                             std::min(cores, static_cast<double>(kMaxThreads))));
   }
-  return static_cast<int32_t>(std::clamp<int64_t>(wanted, 1, std::min(blocks, kMaxThreads)));
-}
-
-// The blocks of one spectrum in `threads` equal runs, share r being blocks
-// blocks * r / threads up to blocks * (r + 1) / threads: every period costs the same n steps.
-struct SpectrumSplit {
-  const SpectrumJob* job = nullptr;
-  std::array<float, kMaxPeriods>* psaBedrock = nullptr;
-  int32_t blocks = 0;
-  int32_t threads = 1;
-};
-
-int32_t firstBlockOfShare(const SpectrumSplit& split, int32_t share) {
-  return static_cast<int32_t>(static_cast<int64_t>(split.blocks) * share / split.threads);
-}
-
-// Shares first to last - 1: the upper half goes to a new thread, which splits it again, and the
-// lower half is split here, so all threads are running after log2(threads) thread starts rather
-// than one start after the other. Each share writes only its own positions of psaBedrock.
-void runShares(const SpectrumSplit& split, int32_t first, int32_t last) {
-  if (last - first == 1) {
-    runBlocks(*split.job, firstBlockOfShare(split, first), firstBlockOfShare(split, last),
-              *split.psaBedrock);
-    return;
-  }
-  const int32_t middle = first + (last - first) / 2;
-  std::thread upper;
-  try {
-    upper = std::thread(runShares, std::cref(split), middle, last);
-  } catch (const std::system_error&) {
-    // No thread to be had: the upper half is done here as well.
-    runShares(split, middle, last);
-  }
-  runShares(split, first, middle);
-  if (upper.joinable()) upper.join();
+  return std::clamp(wanted, 1, std::min(blocks, kMaxThreads));
 }
 
 }  // namespace
@@ -325,11 +294,31 @@ void computeFastBedrockPsa(std::span<const float> samples, float DT, const Perio
   job.periods = &periods;
   job.kernel = kernelFor(options.path);
   const int32_t blocks = (count + job.kernel.blockPeriods - 1) / job.kernel.blockPeriods;
-  const int64_t steps = static_cast<int64_t>(count) * static_cast<int64_t>(samples.size());
+  const double steps = static_cast<double>(count) * static_cast<double>(samples.size());
   const int32_t threads = threadCount(options, blocks, steps);
 
-  const SpectrumSplit split{&job, &psaBedrock, blocks, threads};
-  runShares(split, 0, threads);
+  // Run r takes blocks blocks * r / threads up to blocks * (r + 1) / threads. The threads are
+  // started one after the other from here: starting them in halves from the new threads was
+  // measured slower.
+  auto firstBlock = [blocks, threads](int32_t r) {
+    return static_cast<int32_t>(static_cast<int64_t>(blocks) * r / threads);
+  };
+  std::array<std::thread, kMaxThreads> workers;
+  for (int32_t r = 1; r < threads; ++r) {
+    const int32_t first = firstBlock(r);
+    const int32_t last = firstBlock(r + 1);
+    try {
+      workers[static_cast<std::size_t>(r)] = std::thread(
+          [&job, first, last, &psaBedrock] { runBlocks(job, first, last, psaBedrock); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this run is done here instead.
+      runBlocks(job, first, last, psaBedrock);
+    }
+  }
+  runBlocks(job, firstBlock(0), firstBlock(1), psaBedrock);
+  for (std::thread& worker : workers) {
+    if (worker.joinable()) worker.join();
+  }
 }
 
 }  // namespace terraquake::excitation
