@@ -1,0 +1,117 @@
+// terraquake-plot: draws a spectra file as one SVG page, the bedrock and surface PSA in one panel
+// and Asa, Asa* in the other, with Te and Ts of the results file marked when it is given.
+//
+// usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "plot/spectra_table.h"
+#include "plot/svg_plot.h"
+#include "textio/error_report.h"
+#include "textio/input_stream.h"
+
+namespace {
+
+using terraquake::textio::refuse;
+
+constexpr const char* kUsage =
+    "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]";
+
+struct Arguments {
+  std::string spectraFile;
+  std::string outputFile;   // empty: the spectra file's name with ".svg" appended
+  std::string resultsFile;  // empty: no Te and Ts marks
+};
+
+Arguments parseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "-h" || word == "--help") {
+      std::printf("%s\n", kUsage);
+      std::exit(0);
+    }
+    if (word == "-o" || word == "--results") {
+      if (i + 1 >= argc) refuse("%s needs a file name\n%s", argv[i], kUsage);
+      (word == "-o" ? arguments.outputFile : arguments.resultsFile) = argv[++i];
+      continue;
+    }
+    if (word.size() > 1 && word.front() == '-') refuse("unknown option %s\n%s", argv[i], kUsage);
+    if (!arguments.spectraFile.empty()) refuse("more than one spectra file given\n%s", kUsage);
+    arguments.spectraFile = word;
+  }
+  if (arguments.spectraFile.empty()) refuse("no spectra file given\n%s", kUsage);
+  if (arguments.outputFile.empty()) arguments.outputFile = arguments.spectraFile + ".svg";
+  return arguments;
+}
+
+int openInput(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) refuse("cannot open %s: %s", name.c_str(), std::strerror(errno));
+  return fd;
+}
+
+void writeOutput(const std::string& name, const std::string& text) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) refuse("cannot create %s: %s", name.c_str(), std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) refuse("cannot write %s", name.c_str());
+}
+
+// One "terraquake: warning: " line on standard error for each line of `warnings`.
+void printWarnings(std::string_view warnings) {
+  while (!warnings.empty()) {
+    const std::size_t end = warnings.find('\n');
+    const std::string_view line = warnings.substr(0, end);
+    std::fprintf(stderr, "terraquake: warning: %.*s\n", static_cast<int>(line.size()), line.data());
+    warnings.remove_prefix(end == std::string_view::npos ? warnings.size() : end + 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace terraquake;
+  const Arguments arguments = parseArguments(argc, argv);
+
+  static plot::SpectraTable table;
+  std::string error;
+  {
+    const int fd = openInput(arguments.spectraFile);
+    textio::InputStream input(fd);
+    const bool read = plot::readSpectraTable(input, arguments.spectraFile, table, error);
+    ::close(fd);
+    if (!read) refuse("%s", error.c_str());
+  }
+
+  plot::PeriodMarks marks;
+  if (!arguments.resultsFile.empty()) {
+    const int fd = openInput(arguments.resultsFile);
+    textio::InputStream input(fd);
+    std::string warnings;
+    const bool read = plot::readPeriodMarks(input, arguments.resultsFile, marks, error, warnings);
+    ::close(fd);
+    if (!read) refuse("%s", error.c_str());
+    printWarnings(warnings);
+  }
+
+  std::string svg;
+  plot::renderSpectraSvg(table, marks, arguments.spectraFile, svg);
+  writeOutput(arguments.outputFile, svg);
+
+  std::printf("%s: %d %s plotted into %s\n", arguments.spectraFile.c_str(), table.rowCount,
+              table.rowCount == 1 ? "row" : "rows", arguments.outputFile.c_str());
+  if (table.rowCount == 0) std::printf("  the file holds its heading only: empty panels\n");
+  if (table.skippedValues > 0) {
+    std::printf("  %d %s not a finite number (NaN, Infinity or asterisks): not plotted\n",
+                table.skippedValues, table.skippedValues == 1 ? "value is" : "values are");
+  }
+  return 0;
+}
