@@ -1,0 +1,86 @@
+// terraquake-suite: one site against a suite of ground motions. Each motion is run through the
+// program's own console dialog, in a folder of its own, and the suite's figures and mean spectra
+// are gathered from the reports the runs leave.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "case/analysis_case.h"
+#include "suite/suite_case.h"
+#include "suite/suite_options.h"
+#include "suite/suite_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using terraquake::suite::SuiteOptions;
+
+// Exit statuses: every motion completed; some motion failed; the suite could not run at all.
+constexpr int kAllCompleted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kNotRun = 2;
+
+int refuseToRun(const std::string& message) {
+  std::fprintf(stderr, "terraquake-suite: error: %s\n", message.c_str());
+  return kNotRun;
+}
+
+// An executable given on the command line, or the one of that name beside terraquake-suite.
+bool locateProgram(const std::string& given, const char* name, std::string& path,
+                   std::string& error) {
+  std::error_code status;
+  if (given.empty()) {
+    const fs::path self = fs::read_symlink("/proc/self/exe", status);
+    path = (status ? fs::path(name) : self.parent_path() / name).string();
+  } else {
+    path = fs::absolute(given, status).string();
+  }
+  if (::access(path.c_str(), X_OK) != 0 || fs::is_directory(path, status)) {
+    error = "no executable " + path + (given.empty() ? " beside terraquake-suite" : "");
+    return false;
+  }
+  return true;
+}
+
+// The case lives for the whole suite (the profile is large for the stack).
+terraquake::cases::AnalysisCase suiteCase;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  SuiteOptions options;
+  std::string error;
+  if (!terraquake::suite::parseSuiteOptions(arguments, options, error)) {
+    std::fprintf(stderr, "terraquake-suite: %s\n%s\n", error.c_str(),
+                 terraquake::suite::kUsage.data());
+    return kNotRun;
+  }
+  if (options.help) {
+    std::printf("%s\n", terraquake::suite::kUsage.data());
+    return kAllCompleted;
+  }
+
+  terraquake::suite::SuitePrograms programs;
+  if (!locateProgram(options.terraquake, "terraquake", programs.terraquake, error) ||
+      !locateProgram(options.convert, "terraquake-convert", programs.convert, error)) {
+    return refuseToRun(error);
+  }
+  if (!terraquake::suite::readCaseFile(options.caseFile, suiteCase, error)) {
+    return refuseToRun("cannot read the case: " + error);
+  }
+
+  terraquake::suite::SuiteOutcome outcome;
+  if (!terraquake::suite::runSuite(options, suiteCase, programs, outcome, error)) {
+    return refuseToRun(error);
+  }
+  std::printf("%s: %d of %d motions completed\n",
+              (fs::path(options.outDir) / terraquake::suite::kSummaryName).string().c_str(),
+              outcome.completed, outcome.completed + outcome.failed);
+  return outcome.failed == 0 ? kAllCompleted : kSomeFailed;
+}

@@ -1,0 +1,95 @@
+#include "suite/motion_format.h"
+
+#include <cctype>
+#include <cstddef>
+
+namespace terraquake::suite {
+namespace {
+
+// The program's accelerogram: eight F9.6 fields to a line.
+constexpr std::size_t kFieldColumns = 9;
+constexpr std::size_t kFieldsPerLine = 8;
+constexpr std::size_t kLineColumns = kFieldColumns * kFieldsPerLine;
+// The case file holds the point count in I8.
+constexpr int32_t kLargestPointCount = 99999999;
+
+// The next line of `text` without its line end (LF, or CR LF); false when no line is left.
+bool nextLine(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find('\n');
+  line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+bool endsWithAt2(std::string_view fileName) {
+  constexpr std::string_view kExtension = ".at2";
+  if (fileName.size() < kExtension.size()) return false;
+  const std::string_view tail = fileName.substr(fileName.size() - kExtension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+bool mentionsNpts(std::string_view line) {
+  for (std::size_t i = 0; i + 4 <= line.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < 4 && match; ++k) {
+      match = std::toupper(static_cast<unsigned char>(line[i + k])) == "NPTS"[k];
+    }
+    if (match) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+MotionShape classifyMotion(std::string_view fileName, std::string_view text) {
+  MotionShape shape;
+  if (endsWithAt2(fileName)) {
+    shape.format = MotionFormat::PeerAt2;
+    return shape;
+  }
+
+  std::string_view rest = text;
+  std::string_view line;
+  for (int32_t i = 1; i <= 4 && nextLine(rest, line); ++i) {
+    if (i == 4 && mentionsNpts(line)) {
+      shape.format = MotionFormat::PeerAt2;
+      return shape;
+    }
+  }
+
+  // Program layout: every data line is whole fields, only the last one short. Empty lines are
+  // held back until a line of fields follows them; at the end of the file they are dropped.
+  rest = text;
+  nextLine(rest, line);  // the header, never interpreted
+  int64_t lines = 0;
+  int64_t heldEmpty = 0;
+  bool shortLineSeen = false;
+  while (nextLine(rest, line)) {
+    if (line.empty()) {
+      ++heldEmpty;
+      continue;
+    }
+    const bool wholeFields = line.size() % kFieldColumns == 0 && line.size() <= kLineColumns;
+    if (!wholeFields || heldEmpty > 0 || shortLineSeen) return shape;
+    shortLineSeen = line.size() < kLineColumns;
+    ++lines;
+  }
+  if (lines == 0) return shape;
+  shape.format = MotionFormat::ProgramLayout;
+  shape.dataLines = lines;
+  return shape;
+}
+
+int32_t programLayoutPointCount(int64_t dataLines) {
+  if (dataLines > kLargestPointCount / static_cast<int64_t>(kFieldsPerLine)) {
+    return kLargestPointCount;
+  }
+  return static_cast<int32_t>(dataLines * static_cast<int64_t>(kFieldsPerLine));
+}
+
+}  // namespace terraquake::suite

@@ -1,0 +1,33 @@
+// The command line of terraquake-suite: one case file, the motions of the suite, where the runs go,
+// how many run at once, and where the program and the converter are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terraquake::suite {
+
+struct SuiteOptions {
+  std::string caseFile;              // the site: profile, amax, cycle ratio, period range
+  std::vector<std::string> motions;  // one run per motion, in this order
+  std::string outDir = "suite";      // one folder per run below it, and the summary
+  int32_t jobs = 0;                  // runs at once; 0: the number of cores
+  std::string terraquake;            // the program; empty: next to terraquake-suite
+  std::string convert;               // the converter; empty: next to terraquake-suite
+  bool help = false;                 // -h or --help: show the usage and run nothing
+};
+
+constexpr std::string_view kUsage =
+    "usage: terraquake-suite CASE_FILE MOTION... [-o OUTDIR] [-j JOBS] [--terraquake PATH]"
+    " [--convert PATH]";
+
+// Reads the arguments after the program name. Returns false with `error` set on an unknown
+// option, an option without its value (or an empty one), a JOBS that is not a whole number from
+// 1 to 4096, or fewer than a case file and one motion. -h or --help anywhere sets `help` and
+// accepts the rest unread.
+bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOptions& options,
+                       std::string& error);
+
+}  // namespace terraquake::suite

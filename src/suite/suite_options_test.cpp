@@ -1,0 +1,89 @@
+#include "suite/suite_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace terraquake::suite {
+namespace {
+
+std::vector<std::string_view> words(const std::vector<const char*>& list) {
+  return {list.begin(), list.end()};
+}
+
+TEST(SuiteOptions, CaseMotionsAndEveryOption) {
+  SuiteOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSuiteOptions(words({"site.case", "a.AT2", "-j", "3", "b.txt", "-o", "out",
+                                       "--terraquake", "bin/tq", "--convert", "bin/cv", "c.txt"}),
+                                options, error))
+      << error;
+  EXPECT_EQ(options.caseFile, "site.case");
+  EXPECT_EQ(options.motions, (std::vector<std::string>{"a.AT2", "b.txt", "c.txt"}));
+  EXPECT_EQ(options.outDir, "out");
+  EXPECT_EQ(options.jobs, 3);
+  EXPECT_EQ(options.terraquake, "bin/tq");
+  EXPECT_EQ(options.convert, "bin/cv");
+  EXPECT_FALSE(options.help);
+}
+
+TEST(SuiteOptions, Defaults) {
+  SuiteOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSuiteOptions(words({"site.case", "m.txt"}), options, error));
+  EXPECT_EQ(options.outDir, "suite");
+  EXPECT_EQ(options.jobs, 0);  // the number of cores
+  EXPECT_EQ(options.terraquake, "");
+  EXPECT_EQ(options.convert, "");
+}
+
+TEST(SuiteOptions, Help) {
+  SuiteOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSuiteOptions(words({"--help", "--bogus"}), options, error));
+  EXPECT_TRUE(options.help);
+  options = SuiteOptions{};
+  ASSERT_TRUE(parseSuiteOptions(words({"site.case", "-h"}), options, error));
+  EXPECT_TRUE(options.help);
+}
+
+struct Refused {
+  std::vector<const char*> arguments;
+  const char* error;
+};
+
+TEST(SuiteOptions, RefusedCommandLines) {
+  const Refused cases[] = {
+      {{}, "a case file and at least one motion are needed"},
+      {{"site.case"}, "a case file and at least one motion are needed"},
+      {{"site.case", "m.txt", "-j"}, "option -j needs a value"},
+      {{"site.case", "m.txt", "-o", ""}, "option -o needs a value"},
+      {{"site.case", "m.txt", "--convert"}, "option --convert needs a value"},
+      {{"site.case", "m.txt", "-j", "0"},
+       "-j needs a whole number of jobs from 1 to 4096, not '0'"},
+      {{"site.case", "m.txt", "-j", "4097"},
+       "-j needs a whole number of jobs from 1 to 4096, not '4097'"},
+      {{"site.case", "m.txt", "-j", "2x"},
+       "-j needs a whole number of jobs from 1 to 4096, not '2x'"},
+      {{"site.case", "m.txt", "-j", "-3"},
+       "-j needs a whole number of jobs from 1 to 4096, not '-3'"},
+      {{"site.case", "m.txt", "--jobs", "3"}, "unknown option --jobs"},
+  };
+  for (const Refused& c : cases) {
+    SuiteOptions options;
+    std::string error;
+    EXPECT_FALSE(parseSuiteOptions(words(c.arguments), options, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(SuiteOptions, ADashAloneIsAFileName) {
+  SuiteOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSuiteOptions(words({"site.case", "-"}), options, error));
+  EXPECT_EQ(options.motions, (std::vector<std::string>{"-"}));
+}
+
+}  // namespace
+}  // namespace terraquake::suite
