@@ -69,6 +69,14 @@ std::vector<float> stepRecord(int32_t n) {
   return std::vector<float>(static_cast<std::size_t>(n), 1.0f);
 }
 
+// The noise record times `scale`: 1e31 keeps the response large but finite, 1e-39 makes samples,
+// displacements and velocities subnormal floats.
+std::vector<float> scaledNoiseRecord(int32_t n, float scale) {
+  std::vector<float> samples = noiseRecord(n);
+  for (float& sample : samples) sample = static_cast<float>(static_cast<double>(sample) * scale);
+  return samples;
+}
+
 // Values at the ends of the float range: the response overflows to infinity, then turns to NaN
 // (infinity minus infinity), and tiny and subnormal samples and both zeros pass through it.
 std::vector<float> extremeRecord() {
@@ -105,15 +113,15 @@ struct SpectrumCase {
   float amax;
 };
 
-// Grid sizes around the block widths (8 x 3, 4 x 3, 2 x 4 periods) and the zero period, at the
-// ends of the period range and at the capacity.
+// Grid sizes around the block widths (AVX-512 8 x 4, AVX2 4 x 5, portable 2 x 4 periods: 201 and
+// 41 fill none of them), the zero period, the ends of the period range and the capacity.
 std::vector<SpectrumCase> spectrumCases() {
   const std::vector<float> noise = noiseRecord(1500);
   return {
       {"noise, 0 to 4 s by 0.02 s", noise, 0.01f, {201, 0.0f, 0.02f}, 0.4f},
       {"noise, one period", noise, 0.01f, {1, 0.5f, 0.02f}, 0.4f},
-      {"noise, one block of 24", noise, 0.01f, {24, 0.05f, 0.05f}, 0.4f},
-      {"noise, 25 periods", noise, 0.01f, {25, 0.05f, 0.05f}, 0.4f},
+      {"noise, one block of 32", noise, 0.01f, {32, 0.05f, 0.05f}, 0.4f},
+      {"noise, 41 periods", noise, 0.01f, {41, 0.05f, 0.05f}, 0.4f},
       {"noise, 7 periods from -0.0", noise, 0.005f, {7, -0.0f, 0.3f}, 0.4f},
       {"noise, negative through zero", noise, 0.01f, {13, -1.0f, 0.25f}, 0.4f},
       {"noise, tiny periods", noise, 0.01f, {11, 1.0e-30f, 3.0e-31f}, 0.4f},
@@ -124,7 +132,9 @@ std::vector<SpectrumCase> spectrumCases() {
       {"noise, above capacity", noiseRecord(20), 0.01f, {kMaxPeriods + 5, 0.0f, 0.01f}, 0.4f},
       {"step", stepRecord(1200), 0.005f, {37, 0.0f, 0.1f}, 1.0f},
       {"zeros", std::vector<float>(500, 0.0f), 0.01f, {19, 0.0f, 0.2f}, 0.3f},
-      {"extreme values", extremeRecord(), 0.02f, {29, 0.0f, 0.15f}, 0.3f},
+      {"huge values", scaledNoiseRecord(800, 1.0e31f), 0.01f, {29, 0.0f, 0.15f}, 4.0e30f},
+      {"subnormal values", scaledNoiseRecord(800, 1.0e-39f), 0.01f, {29, 0.0f, 0.15f}, 4.0e-40f},
+      {"overflow", extremeRecord(), 0.02f, {29, 0.0f, 0.15f}, 0.3f},
       {"all NaN", nanRecord(300), 0.01f, {10, 0.0f, 0.1f}, 0.3f},
       {"spike then NaN", spikeThenNanRecord(), 0.01f, {17, 0.02f, 0.05f}, 1.0f},
       {"empty record", {}, 0.01f, {30, 0.0f, 0.1f}, 0.3f},
@@ -168,11 +178,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{SpectrumPath::Automatic, 300}),
     pathCaseName);
 
-// The checks above are only as good as the cases reach: the extreme record must really drive
-// the response to infinity and past it, and the NaN records must leave the peaks finite.
+// The checks above are only as good as the cases reach: the huge record must stay finite, the
+// subnormal one must leave peaks that are not zero, the overflow record must drive the response
+// to infinity (and then to NaN, which leaves the peak at infinity), and the NaN records must leave
+// the peaks finite.
 TEST(FastSpectrum, ExtremeCasesReachTheirRegime) {
+  computeFastBedrockPsa(scaledNoiseRecord(800, 1.0e31f), 0.01f, {29, 0.0f, 0.15f}, 4.0e30f, actual);
+  for (std::size_t j = 1; j < 29; ++j) {
+    EXPECT_TRUE(std::isfinite(actual[j]) && actual[j] > 1.0e29f) << j;
+  }
+  computeFastBedrockPsa(scaledNoiseRecord(800, 1.0e-39f), 0.01f, {29, 0.0f, 0.15f}, 4.0e-40f,
+                        actual);
+  for (std::size_t j = 1; j < 29; ++j) {
+    EXPECT_TRUE(actual[j] > 0.0f && actual[j] < 1.0e-37f) << j;
+  }
   computeFastBedrockPsa(extremeRecord(), 0.02f, {29, 0.0f, 0.15f}, 0.3f, actual);
-  EXPECT_TRUE(std::isinf(actual[10]));
+  for (std::size_t j = 1; j < 29; ++j) EXPECT_TRUE(std::isinf(actual[j])) << j;
   computeFastBedrockPsa(nanRecord(300), 0.01f, {10, 0.0f, 0.1f}, 0.3f, actual);
   EXPECT_EQ(actual[0], 0.3f);
   for (std::size_t j = 1; j < 10; ++j) EXPECT_EQ(actual[j], 0.0f) << j;
