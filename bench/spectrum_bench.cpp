@@ -1,5 +1,7 @@
 // The bedrock spectrum: one oscillator per period over the whole record, up to 9999 periods of
-// 9999 samples (about 10^8 recurrence steps). Args: periods, samples.
+// 9999 samples (about 10^8 recurrence steps). Args: periods, samples. BedrockSpectrum times
+// computeBedrockSpectrum as the program calls it (the fast spectrum and Te); the scalar reference
+// and the fast spectrum alone are timed further down.
 #include <benchmark/benchmark.h>
 
 #include <array>
