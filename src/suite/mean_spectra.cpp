@@ -69,7 +69,12 @@ bool addSpectraFile(std::string_view text, SpectraSums& sums, std::string& error
     std::array<float, kRowValues> values{};
     if (line.size() != kRowColumns ||
         textio::parseFixedFields(line, kRow, values) != textio::ReadStatus::Ok) {
-      error = "the spectra file's " + row + " is not five F12.6 values";
+      // The program writes NaN and Infinity for the results of a degenerate case (N = 0).
+      const bool nonFinite =
+          line.find("NaN") != std::string_view::npos || line.find("Inf") != std::string_view::npos;
+      error =
+          "the spectra file's " + row +
+          (nonFinite ? " holds a value that is not a finite number" : " is not five F12.6 values");
       return false;
     }
     for (const float value : values) {

@@ -127,7 +127,7 @@ void formatSummaryRow(const SummaryRow& row, std::string& out) {
   } else {
     out += ',';
   }
-  if (row.completed) {
+  if (row.figuresRead) {
     const RunFigures& f = row.figures;
     appendFigure(f.Te, FigureKind::Real, out);
     appendFigure(f.N, FigureKind::Count, out);

@@ -35,12 +35,13 @@ bool readRunFigures(std::string_view resultsText, RunFigures& figures, std::stri
 
 // One motion of the suite as the summary shows it.
 struct SummaryRow {
-  std::string motion;      // the motion file as named on the command line
-  bool prepared = false;   // the run's case was written: points and DT are known
-  int32_t pointCount = 0;  // points of the run's case
-  float DT = 0.0f;         // time step of the run's case (s)
-  bool completed = false;  // the run completed and its figures were read back
-  RunFigures figures;      // completed runs only
+  std::string motion;        // the motion file as named on the command line
+  bool prepared = false;     // the run's case was written: points and DT are known
+  int32_t pointCount = 0;    // points of the run's case
+  float DT = 0.0f;           // time step of the run's case (s)
+  bool figuresRead = false;  // the run's results file was read back into `figures`
+  RunFigures figures{};
+  bool completed = false;  // the run completed and is part of the mean spectra
   std::string status;      // "completed", or "failed: " and why
 };
 
@@ -48,8 +49,9 @@ struct SummaryRow {
 void formatSummaryHeading(std::string& out);
 
 // One row of summary.csv, CR LF ended: the motion, points, DT as the case file holds it (F8.5),
-// Te, N, Ts, Aa, Av, Asa,p*, Asa,r* as the results file prints them, and the status. A cell
-// holding a comma, a quotation mark or a line end is quoted, its quotation marks doubled.
+// Te, N, Ts, Aa, Av, Asa,p*, Asa,r* as the results file prints them (empty cells when it was not
+// read), and the status. A cell holding a comma, a quotation mark or a line end is quoted, its
+// quotation marks doubled.
 void formatSummaryRow(const SummaryRow& row, std::string& out);
 
 }  // namespace terraquake::suite

@@ -89,7 +89,14 @@ TEST(RunSummary, HeadingAndRows) {
   RunFigures figures;
   std::string error;
   ASSERT_TRUE(readRunFigures(kResults, figures, error));
-  SummaryRow completed{"records/kobe.AT2", true, 4000, 0.005f, true, figures, "completed"};
+  const SummaryRow completed{.motion = "records/kobe.AT2",
+                             .prepared = true,
+                             .pointCount = 4000,
+                             .DT = 0.005f,
+                             .figuresRead = true,
+                             .figures = figures,
+                             .completed = true,
+                             .status = "completed"};
   out.clear();
   formatSummaryRow(completed, out);
   EXPECT_EQ(out,
@@ -97,14 +104,13 @@ TEST(RunSummary, HeadingAndRows) {
             "completed\r\n");
 
   // A failed run: its status holds the program's report, commas and all.
-  SummaryRow failed{"bad \"one\".txt",
-                    true,
-                    800,
-                    0.01f,
-                    false,
-                    {},
-                    "failed: exit status 1: terraquake: severe (64): input conversion error, "
-                    "unit 5, file motion.txt"};
+  const SummaryRow failed{.motion = "bad \"one\".txt",
+                          .prepared = true,
+                          .pointCount = 800,
+                          .DT = 0.01f,
+                          .status =
+                              "failed: exit status 1: terraquake: severe (64): input "
+                              "conversion error, unit 5, file motion.txt"};
   out.clear();
   formatSummaryRow(failed, out);
   EXPECT_EQ(out,
@@ -112,10 +118,20 @@ TEST(RunSummary, HeadingAndRows) {
             "severe (64): input conversion error, unit 5, file motion.txt\"\r\n");
 
   // Failed before its case was written: no points and DT either.
-  SummaryRow unprepared{"a,b.txt", false, 0, 0.0f, false, {}, "failed: conversion, exit status 1"};
+  const SummaryRow unprepared{.motion = "a,b.txt", .status = "failed: conversion, exit status 1"};
   out.clear();
   formatSummaryRow(unprepared, out);
   EXPECT_EQ(out, "\"a,b.txt\",,,,,,,,,,\"failed: conversion, exit status 1\"\r\n");
+
+  // Read back, but left out of the mean: the figures stay.
+  SummaryRow leftOut = completed;
+  leftOut.completed = false;
+  leftOut.status = "failed: left out of the mean";
+  out.clear();
+  formatSummaryRow(leftOut, out);
+  EXPECT_EQ(out,
+            "records/kobe.AT2,4000,0.00500,0.500,14,0.280,1.372,-123.456,********,0.831,"
+            "failed: left out of the mean\r\n");
 }
 
 }  // namespace

@@ -217,6 +217,7 @@ void finishAnalysis(MotionRun& run, int waitStatus) {
     fail(run, error);
     return;
   }
+  run.row.figuresRead = true;
   run.row.completed = true;
   run.row.status = "completed";
 }
@@ -318,7 +319,8 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
     if (!readWholeFile(run.folder + "/" + kSpectraName, spectra)) {
       fail(run, std::string("no ") + kSpectraName + " after the run");
     } else if (!addSpectraFile(spectra, *sums, reason)) {
-      fail(run, reason);
+      // Its figures stay in the summary, but a mean without it is no mean of the suite.
+      fail(run, "left out of the mean: " + reason);
     }
   }
 
