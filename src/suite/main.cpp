@@ -67,9 +67,12 @@ int main(int argc, char** argv) {
   }
 
   terraquake::suite::SuitePrograms programs;
-  if (!locateProgram(options.terraquake, "terraquake", programs.terraquake, error) ||
-      !locateProgram(options.convert, "terraquake-convert", programs.convert, error)) {
+  if (!locateProgram(options.terraquake, "terraquake", programs.terraquake, error)) {
     return refuseToRun(error);
+  }
+  // The converter is needed only by motions that are not in the program's layout.
+  if (!locateProgram(options.convert, "terraquake-convert", programs.convert, programs.noConvert)) {
+    programs.convert.clear();
   }
   if (!terraquake::suite::readCaseFile(options.caseFile, suiteCase, error)) {
     return refuseToRun("cannot read the case: " + error);

@@ -169,6 +169,10 @@ void startRun(MotionRun& run, const cases::AnalysisCase& analysisCase,
     startAnalysis(run, analysisCase, programs);
     return;
   }
+  if (programs.convert.empty()) {
+    fail(run, programs.noConvert);
+    return;
+  }
   std::string error;
   const std::vector<std::string> arguments = {fs::absolute(run.row.motion).string(), "-o",
                                               kRunMotionName};

@@ -13,7 +13,8 @@ namespace terraquake::suite {
 // The executables the suite starts.
 struct SuitePrograms {
   std::string terraquake;  // the analysis program
-  std::string convert;     // the converter of .AT2 and column files
+  std::string convert;     // the converter of .AT2 and column files; empty: there is none
+  std::string noConvert;   // why there is none: the failure of every motion that needs it
 };
 
 struct SuiteOutcome {
