@@ -43,6 +43,9 @@ RunItems items;
 }  // namespace
 
 void runAnalysis() {
+  // Every run starts from empty items, also the second run of a harness that runs many in one
+  // process.
+  items = RunItems{};
   cases::AnalysisCase& analysisCase = items.analysisCase;
 
   textio::writeRecords(Channel::ConsoleOutput, kBanner);

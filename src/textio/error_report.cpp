@@ -47,9 +47,12 @@ void writeToStandardError(std::string_view text) {
   }
 }
 
+EndOfRunHandler endOfRunHandler = nullptr;
+
 // Every file keeps the records written so far; nothing else is written.
 [[noreturn]] void endRun() {
   closeAllChannels();
+  if (endOfRunHandler != nullptr) endOfRunHandler();
   std::exit(1);
 }
 
@@ -76,6 +79,10 @@ void fatalError(Report report, Channel channel) {
   line += '\n';
   writeToStandardError(line);
   endRun();
+}
+
+void setEndOfRunHandler(EndOfRunHandler handler) {
+  endOfRunHandler = handler;
 }
 
 void refuse(const char* format, ...) {

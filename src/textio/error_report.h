@@ -29,4 +29,10 @@ enum class Report : int32_t {
 // "terraquake: error: <message>", the message formatted as by printf.
 [[noreturn]] void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Test seam for a harness that runs many inputs in one process (the fuzzers): after the report
+// line has been written and every file closed, `handler` is called instead of exiting; it must
+// not return (it throws). nullptr, the default, exits with status 1.
+using EndOfRunHandler = void (*)();
+void setEndOfRunHandler(EndOfRunHandler handler);
+
 }  // namespace terraquake::textio
