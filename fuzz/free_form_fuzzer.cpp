@@ -1,0 +1,167 @@
+// Free-form reader under arbitrary bytes.
+//
+// Byte 0 chooses what the rest of the input is (its value modulo 3):
+//   0  byte 1 gives the number of targets (modulo 8) and each following byte the kind of one
+//      target (modulo 4: whole number, real, one-character text, 30-character text); the rest is
+//      the text read, again and again until a read fails. Property: every read that succeeds
+//      consumes at least one line, so no more reads succeed than the text has lines.
+//   1  bytes 1-4 are a float, byte 5 a width w (1 to 40), byte 6 the decimals d (below w): the
+//      value written by formatReal in Fw.d is read back as a real. Property: a field that holds a
+//      number reads back as the float nearest to that decimal text, which lies within half a unit
+//      of the d-th decimal of the value; asterisks and non-finite spellings are syntax errors.
+//   2  bytes 1-4 are a whole number, byte 5 a width (1 to 12), written by formatInteger. Property:
+//      it reads back unchanged, or its asterisks are a syntax error.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "textio/fixed_text.h"
+#include "textio/free_form.h"
+#include "textio/input_stream.h"
+#include "textio/record_layout.h"
+
+namespace {
+
+using terraquake::fuzz::lineCount;
+using terraquake::fuzz::propertyFailed;
+using terraquake::textio::FixedText;
+using terraquake::textio::InputStream;
+using terraquake::textio::ReadStatus;
+using terraquake::textio::Target;
+
+constexpr std::size_t kMaxTargets = 8;
+
+struct Targets {
+  std::array<int32_t, kMaxTargets> integers{};
+  std::array<float, kMaxTargets> reals{};
+  std::array<char, kMaxTargets> letters{};
+  std::array<FixedText<30>, kMaxTargets> names{};
+};
+
+void readRepeatedly(std::string_view data) {
+  if (data.empty()) return;
+  const std::size_t count = static_cast<unsigned char>(data[0]) % kMaxTargets;
+  data.remove_prefix(1);
+  if (data.size() < count) return;
+  Targets storage;
+  std::vector<Target> targets;
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (static_cast<unsigned char>(data[i]) % 4) {
+      case 0:
+        targets.emplace_back(storage.integers[i]);
+        break;
+      case 1:
+        targets.emplace_back(storage.reals[i]);
+        break;
+      case 2:
+        targets.emplace_back(storage.letters[i]);
+        break;
+      default:
+        targets.emplace_back(storage.names[i]);
+        break;
+    }
+  }
+  data.remove_prefix(count);
+
+  InputStream input(data);
+  const int64_t lines = lineCount(data);
+  int64_t succeeded = 0;
+  while (readFreeFormValues(input, targets) == ReadStatus::Ok) {
+    ++succeeded;
+    if (succeeded > lines) propertyFailed("more free-form reads succeeded than there are lines");
+  }
+}
+
+// The text without its blanks on the left (fields are right-aligned).
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// A number as a field writes it: a sign, digits and a point, at least one digit.
+bool holdsNumber(std::string_view text) {
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+void readBackReal(std::string_view data) {
+  if (data.size() < 6) return;
+  float value = 0.0f;
+  std::memcpy(&value, data.data(), sizeof value);
+  const int32_t width = 1 + static_cast<unsigned char>(data[4]) % 40;
+  const int32_t decimals = static_cast<unsigned char>(data[5]) % width;
+  std::string field;
+  terraquake::textio::formatReal(value, width, decimals, field);
+  if (field.size() != static_cast<std::size_t>(width)) propertyFailed("Fw.d is not w columns");
+
+  float read = -1.0f;
+  InputStream input(field);
+  const std::array<Target, 1> target{read};
+  const ReadStatus status = readFreeFormValues(input, target);
+  const std::string text(withoutLeadingBlanks(field));
+  if (!holdsNumber(text)) {
+    if (status != ReadStatus::SyntaxError) propertyFailed("a field without a number was read");
+    return;
+  }
+  if (status != ReadStatus::Ok) propertyFailed("a field written by formatReal does not read");
+  if (read != std::strtof(text.c_str(), nullptr)) {
+    propertyFailed("a real does not read back as the float nearest to its text");
+  }
+  const double written = std::strtod(text.c_str(), nullptr);
+  const double halfUnit = 0.5 * std::pow(10.0, -decimals);
+  const double slack = std::fabs(static_cast<double>(value)) * 0x1p-50;
+  if (std::fabs(written - static_cast<double>(value)) > halfUnit * (1 + 1e-9) + slack) {
+    propertyFailed("Fw.d is not the value rounded to d decimals");
+  }
+}
+
+void readBackInteger(std::string_view data) {
+  if (data.size() < 5) return;
+  int32_t value = 0;
+  std::memcpy(&value, data.data(), sizeof value);
+  const int32_t width = 1 + static_cast<unsigned char>(data[4]) % 12;
+  std::string field;
+  terraquake::textio::formatInteger(value, width, field);
+  int32_t read = 0;
+  InputStream input(field);
+  const std::array<Target, 1> target{read};
+  const ReadStatus status = readFreeFormValues(input, target);
+  if (field.find('*') != std::string::npos) {
+    if (status != ReadStatus::SyntaxError) propertyFailed("asterisks read as a whole number");
+    return;
+  }
+  if (status != ReadStatus::Ok || read != value) propertyFailed("Iw does not read back");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+  switch (bytes[0] % 3) {
+    case 0:
+      readRepeatedly(data.substr(1));
+      break;
+    case 1:
+      readBackReal(data.substr(1));
+      break;
+    default:
+      readBackInteger(data.substr(1));
+      break;
+  }
+  return 0;
+}

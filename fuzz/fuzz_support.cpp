@@ -1,0 +1,167 @@
+#include "fuzz_support.h"
+
+#include <sanitizer/common_interface_defs.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "textio/error_report.h"
+
+namespace terraquake::fuzz {
+
+namespace {
+
+// The standard error the process started with, before any capture.
+int originalStandardError() {
+  static const int fd = ::dup(STDERR_FILENO);
+  return fd;
+}
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written <= 0) std::abort();
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+[[noreturn]] void endRunByThrowing() {
+  throw RunEnded{};
+}
+
+// The error table, message by report number, as the report lines must show it.
+struct ReportMessage {
+  int number;
+  std::string_view text;
+};
+constexpr std::array<ReportMessage, 11> kReportMessages{{
+    {9, "permission to access file denied"},
+    {24, "end-of-file during read"},
+    {29, "file not found"},
+    {30, "open failure"},
+    {38, "error during write"},
+    {39, "error during read"},
+    {42, "no such device"},
+    {43, "file name specification error"},
+    {47, "write to READONLY file"},
+    {59, "list-directed I/O syntax error"},
+    {64, "input conversion error"},
+}};
+
+bool consume(std::string_view& rest, std::string_view prefix) {
+  if (rest.substr(0, prefix.size()) != prefix) return false;
+  rest.remove_prefix(prefix.size());
+  return true;
+}
+
+bool isSevereReport(std::string_view rest) {
+  for (const ReportMessage& message : kReportMessages) {
+    std::string_view line = rest;
+    if (!consume(line, "(" + std::to_string(message.number) + "): ")) continue;
+    if (!consume(line, message.text) || !consume(line, ", unit ")) return false;
+    if (consume(line, "-1, file ")) return line == "CONOUT$";
+    if (consume(line, "-4, file ")) return line == "CONIN$";
+    return consume(line, "5, file ") || consume(line, "6, file ");
+  }
+  return false;
+}
+
+}  // namespace
+
+void throwAtEndOfRun() {
+  textio::setEndOfRunHandler(endRunByThrowing);
+}
+
+int memoryFile(std::string_view content) {
+  const int fd = ::memfd_create("terraquake-fuzz", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  writeAll(fd, content);
+  if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  return fd;
+}
+
+std::string contentsOf(int fd) {
+  std::string content;
+  if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
+  std::array<char, 4096> chunk{};
+  while (true) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) std::abort();
+    if (got == 0) return content;
+    content.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+}
+
+void enterScratchFolder() {
+  static std::string folder;
+  folder = std::filesystem::temp_directory_path() / "terraquake-fuzz-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) std::abort();
+  std::filesystem::current_path(folder);
+  // Gone when the fuzzer stops normally (a crash leaves it for a look).
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+}
+
+void emptyCurrentFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+void writeTextFile(const char* name, std::string_view content) {
+  std::FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) std::abort();
+  if (std::fwrite(content.data(), 1, content.size(), file) != content.size()) std::abort();
+  std::fclose(file);
+}
+
+StandardErrorCapture::StandardErrorCapture() {
+  __sanitizer_set_report_fd(
+      reinterpret_cast<void*>(static_cast<intptr_t>(originalStandardError())));
+}
+
+void StandardErrorCapture::start() {
+  saved_ = ::dup(STDERR_FILENO);
+  capture_ = memoryFile("");
+  ::dup2(capture_, STDERR_FILENO);
+}
+
+std::string StandardErrorCapture::stop() {
+  ::dup2(saved_, STDERR_FILENO);
+  ::close(saved_);
+  std::string captured = contentsOf(capture_);
+  ::close(capture_);
+  return captured;
+}
+
+int64_t lineCount(std::string_view text) {
+  int64_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  if (!text.empty() && text.back() != '\n') ++lines;
+  return lines;
+}
+
+bool isReportLine(std::string_view report) {
+  if (report.empty() || report.back() != '\n') return false;
+  std::string_view rest = report.substr(0, report.size() - 1);
+  if (rest.find('\n') != std::string_view::npos) return false;
+  if (!consume(rest, "terraquake: ")) return false;
+  if (consume(rest, "error: ")) return !rest.empty();
+  return consume(rest, "severe ") && isSevereReport(rest);
+}
+
+void propertyFailed(const char* what) {
+  const std::string line = std::string("property does not hold: ") + what + "\n";
+  writeAll(originalStandardError(), line);
+  std::abort();
+}
+
+}  // namespace terraquake::fuzz
