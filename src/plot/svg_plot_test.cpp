@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,20 +31,46 @@ std::string panelOf(const std::string& svg, std::string_view id) {
   return svg.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The elements of `svg` that start with `opening` (e.g. "<polyline class=\"asa\""): the text of
+// each start tag, and the character data after it up to the next '<'.
+struct Element {
+  std::string tag;
+  std::string content;
+};
+
+std::vector<Element> elements(std::string_view svg, std::string_view opening) {
+  std::vector<Element> found;
+  for (std::size_t at = svg.find(opening); at != std::string_view::npos;
+       at = svg.find(opening, at + 1)) {
+    // The class must be whole: "asa" is not "asa-star".
+    const char next = at + opening.size() < svg.size() ? svg[at + opening.size()] : '>';
+    if (next != ' ' && next != '>' && next != '/') continue;
+    const std::size_t tagEnd = svg.find('>', at);
+    const std::size_t contentEnd = svg.find('<', tagEnd);
+    found.push_back({std::string(svg.substr(at, tagEnd - at)),
+                     std::string(svg.substr(tagEnd + 1, contentEnd - tagEnd - 1))});
+  }
+  return found;
+}
+
+// The value of attribute `name` in a start tag.
+std::string attribute(const std::string& tag, std::string_view name) {
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t at = tag.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + key.size();
+  return tag.substr(start, tag.find('"', start) - start);
+}
+
 // Every point of every polyline of `cssClass`, in document order, one list per polyline.
 std::vector<std::vector<Point>> polylines(const std::string& svg, std::string_view cssClass) {
   std::vector<std::vector<Point>> lines;
-  const std::regex element("<polyline class=\"" + std::string(cssClass) +
-                           "\"[^>]*points=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-       it != std::sregex_iterator(); ++it) {
+  for (const Element& e : elements(svg, "<polyline class=\"" + std::string(cssClass) + "\"")) {
     std::vector<Point> points;
-    const std::string text = (*it)[1];
-    const std::regex pair("(-?[0-9.]+),(-?[0-9.]+)");
-    for (auto p = std::sregex_iterator(text.begin(), text.end(), pair); p != std::sregex_iterator();
-         ++p) {
-      points.push_back({std::stod((*p)[1]), std::stod((*p)[2])});
-    }
+    std::istringstream text(attribute(e.tag, "points"));
+    Point p{};
+    char comma = 0;
+    while (text >> p.x >> comma >> p.y) points.push_back(p);
     lines.push_back(points);
   }
   return lines;
@@ -52,12 +78,9 @@ std::vector<std::vector<Point>> polylines(const std::string& svg, std::string_vi
 
 // The pixel position of the tick labelled with `value` ("x-tick": its x, "y-tick": its y).
 double tickPosition(const std::string& panel, std::string_view axis, double value) {
-  const std::regex label(
-      axis == "x-tick" ? "<text class=\"x-tick\" x=\"([^\"]*)\"[^>]*>([^<]*)</text>"
-                       : "<text class=\"y-tick\" x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*>([^<]*)</text>");
-  for (auto it = std::sregex_iterator(panel.begin(), panel.end(), label);
-       it != std::sregex_iterator(); ++it) {
-    if (std::stod((*it)[2]) == value) return std::stod((*it)[1]);
+  for (const Element& e : elements(panel, "<text class=\"" + std::string(axis) + "\"")) {
+    if (std::stod(e.content) == value)
+      return std::stod(attribute(e.tag, axis == "x-tick" ? "x" : "y"));
   }
   ADD_FAILURE() << "no " << axis << " labelled " << value;
   return NAN;
@@ -118,16 +141,15 @@ TEST(SpectraSvg, PeaksWhereTheyBelong) {
   EXPECT_NEAR(bedrockPeak.x, tickPosition(psa, "x-tick", 1.0), 0.01);
   EXPECT_NEAR(bedrockPeak.y, tickPosition(psa, "y-tick", 0.8), 0.01);
   // The axes span the data exactly, 0 to 2 s and 0 to 0.8 g, along the edges of the frame.
-  const std::regex frame(
-      "<rect class=\"frame\" x=\"([^\"]*)\" y=\"([^\"]*)\" width=\"([^\"]*)\" "
-      "height=\"([^\"]*)\"");
-  std::smatch box;
-  ASSERT_TRUE(std::regex_search(psa, box, frame));
-  const double left = std::stod(box[1]);
-  const double top = std::stod(box[2]);
+  const std::vector<Element> frame = elements(psa, "<rect class=\"frame\"");
+  ASSERT_EQ(frame.size(), 1u);
+  const double left = std::stod(attribute(frame[0].tag, "x"));
+  const double top = std::stod(attribute(frame[0].tag, "y"));
   EXPECT_NEAR(tickPosition(psa, "x-tick", 0.0), left, 0.01);
-  EXPECT_NEAR(tickPosition(psa, "x-tick", 2.0), left + std::stod(box[3]), 0.01);
-  EXPECT_NEAR(tickPosition(psa, "y-tick", 0.0), top + std::stod(box[4]), 0.01);
+  EXPECT_NEAR(tickPosition(psa, "x-tick", 2.0), left + std::stod(attribute(frame[0].tag, "width")),
+              0.01);
+  EXPECT_NEAR(tickPosition(psa, "y-tick", 0.0), top + std::stod(attribute(frame[0].tag, "height")),
+              0.01);
   EXPECT_NEAR(tickPosition(psa, "y-tick", 0.8), top, 0.01);
   // The lowest points, at T = 0 and 2 (0.3 g), lie between the ticks 0.2 and 0.4.
   EXPECT_NEAR(bedrock[0].front().y,
@@ -153,10 +175,10 @@ TEST(SpectraSvg, Marks) {
   marks.Te = {true, 1.0f};
   marks.Ts = {true, 0.177f};
   const std::string psa = panelOf(render(*table, marks), "panel-psa");
-  const std::regex te("<line class=\"mark-te\" x1=\"([^\"]*)\"");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(psa, match, te));
-  EXPECT_NEAR(std::stod(match[1]), tickPosition(psa, "x-tick", 1.0), 0.01);
+  const std::vector<Element> te = elements(psa, "<line class=\"mark-te\"");
+  ASSERT_EQ(te.size(), 1u);
+  EXPECT_NEAR(std::stod(attribute(te[0].tag, "x1")), tickPosition(psa, "x-tick", 1.0), 0.01);
+  EXPECT_EQ(attribute(te[0].tag, "x1"), attribute(te[0].tag, "x2"));
   EXPECT_NE(psa.find(">Te = 1.000 s</text>"), std::string::npos);
   EXPECT_NE(psa.find(">Ts = 0.177 s</text>"), std::string::npos);
 

@@ -1,0 +1,90 @@
+// Writing the accelerogram file: the F9.6 fields through textio's Fw.d conversion.
+#include "convert/accelerogram_file.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "textio/record_layout.h"
+
+namespace terraquake::convert {
+
+namespace {
+
+// One data record: 8F9.6.
+constexpr int32_t kFieldsPerRecord = 8;
+constexpr int32_t kFieldWidth = 9;
+constexpr int32_t kFieldDecimals = 6;
+
+constexpr std::string_view kRecordEnd = "\r\n";
+
+std::string numberText(const char* format, double value) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), format, value);
+  return text.data();
+}
+
+std::string_view formatName(SourceFormat format) {
+  switch (format) {
+    case SourceFormat::Peer:
+      return "PEER record";
+    case SourceFormat::OneColumn:
+      return "acceleration column";
+    case SourceFormat::TwoColumns:
+      return "time and acceleration columns";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool checkSamplesFit(const SourceRecord& record, std::string& error) {
+  std::string field;
+  for (int32_t i = 0; i < record.pointCount; ++i) {
+    const float sample = record.samples[static_cast<std::size_t>(i)];
+    field.clear();
+    textio::formatReal(sample, kFieldWidth, kFieldDecimals, field);
+    if (std::isfinite(sample) && field.find('*') == std::string::npos) continue;
+    const double time = static_cast<double>(i + 1) * record.DT;
+    error = "sample " + std::to_string(i + 1) + " (t = " + numberText("%.6g", time) + " s) is " +
+            numberText("%.9g", sample) +
+            " g, which the F9.6 fields of an accelerogram file cannot hold (-9.999999 to "
+            "99.999999 g): are the values in m/s2 or cm/s2 (--units)?";
+    return false;
+  }
+  return true;
+}
+
+std::string headerText(const SourceRecord& record, std::string_view sourceName) {
+  std::string header = "Converted from ";
+  header += sourceName;
+  header += " (";
+  header += formatName(record.format);
+  if (!record.title.empty()) {
+    header += ": ";
+    header += record.title;
+  }
+  header += "): " + std::to_string(record.pointCount) + " points, DT " +
+            numberText("%.6g", record.DT) + " s, acceleration in g";
+  // One record: no control character may end it early.
+  for (char& c : header) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return header;
+}
+
+void formatAccelerogram(const SourceRecord& record, std::string_view header, std::string& out) {
+  out += header;
+  out += kRecordEnd;
+  for (int32_t i = 0; i < record.pointCount; ++i) {
+    textio::formatReal(record.samples[static_cast<std::size_t>(i)], kFieldWidth, kFieldDecimals,
+                       out);
+    if ((i + 1) % kFieldsPerRecord == 0 || i + 1 == record.pointCount) out += kRecordEnd;
+  }
+}
+
+}  // namespace terraquake::convert

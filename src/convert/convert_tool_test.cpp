@@ -1,0 +1,201 @@
+// terraquake-convert run as a program: its arguments, output file, messages and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ConvertTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "convert_tool_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool in the scratch folder with `arguments`.
+  ToolRun run(const std::vector<std::string>& arguments) {
+    const fs::path outFile = dir_ / ".stdout";
+    const fs::path errFile = dir_ / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::vector<char*> argv = {const_cast<char*>(TERRAQUAKE_CONVERT_BINARY)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      if (chdir(dir_.c_str()) != 0 || !freopen(outFile.c_str(), "wb", stdout) ||
+          !freopen(errFile.c_str(), "wb", stderr)) {
+        _exit(126);
+      }
+      execv(TERRAQUAKE_CONVERT_BINARY, argv.data());
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ToolRun result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+const std::string kPeer =
+    "PEER NGA STRONG MOTION DATABASE RECORD\r\n"
+    "SYNTHETIC EVENT, TEST STATION, 090\r\n"
+    "ACCELERATION TIME HISTORY IN UNITS OF G\r\n"
+    "NPTS=   10, DT=   .0200 SEC\r\n"
+    "  .1234500E-01  -.2500000E+00   .3000000E+00  -.1000000E-02   .5000000E-02\r\n"
+    "  .6000000E-02  -.7000000E-02   .8000000E-02  -.9000000E-02   .1000000E-01\r\n";
+
+TEST_F(ConvertTool, PeerRecord) {
+  writeFile(dir_ / "rec.at2", kPeer);
+  const ToolRun result = run({"rec.at2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "terraquake: warning: with 10 points the program reads 1 whole records of eight "
+            "samples; the last 2 samples count as 0.0\n");
+  EXPECT_EQ(result.out,
+            "rec.at2: 10 points, DT 0.02 s, peak 0.3 g at t = 0.06 s\n"
+            "Wrote rec.at2.txt. Type into the case:\n"
+            "  Accelerogram file -> rec.at2.txt\n"
+            "  Number of points  -> 10\n"
+            "  DT (sec)          -> 0.02\n");
+  EXPECT_EQ(readFile(dir_ / "rec.at2.txt"),
+            "Converted from rec.at2 (PEER record: SYNTHETIC EVENT, TEST STATION, 090): 10 points, "
+            "DT 0.02 s, acceleration in g\r\n"
+            " 0.012345-0.250000 0.300000-0.001000 0.005000 0.006000-0.007000 0.008000\r\n"
+            "-0.009000 0.010000\r\n");
+}
+
+// Two columns in cm/s2 to a named output whose name needs quotes at the prompt.
+TEST_F(ConvertTool, ColumnsInCentimetres) {
+  writeFile(dir_ / "acc.txt",
+            "# t (s)   a (cm/s2)\n"
+            "0.01   -980.665\n0.02   490.3325\n0.03   0\n0.04   9.80665\n"
+            "0.05   1\n0.06   2\n0.07   3\n0.08   4\n");
+  const ToolRun result = run({"acc.txt", "--units", "cm/s2", "-o", "site motion.txt"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "acc.txt: 8 points, DT 0.01 s, peak 1 g at t = 0.01 s\n"
+            "Wrote site motion.txt. Type into the case:\n"
+            "  Accelerogram file -> 'site motion.txt'\n"
+            "  Number of points  -> 8\n"
+            "  DT (sec)          -> 0.01\n");
+  EXPECT_EQ(readFile(dir_ / "site motion.txt"),
+            "Converted from acc.txt (time and acceleration columns): 8 points, DT 0.01 s, "
+            "acceleration in g\r\n"
+            "-1.000000 0.500000 0.000000 0.010000 0.001020 0.002039 0.003059 0.004079\r\n");
+}
+
+// More than 9999 points are all written; the program's limit is pointed out.
+TEST_F(ConvertTool, MoreThanTheProgramReads) {
+  std::string values;
+  for (int i = 0; i < 10001; ++i) values += i == 5000 ? "-0.5\n" : "0.001\n";
+  writeFile(dir_ / "long.txt", values);
+  const ToolRun result = run({"long.txt", "--dt", "0.01"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "terraquake: warning: 10001 points written, but the program reads at most 9999: type "
+            "9999 to analyse the first 99.99 s\n"
+            "terraquake: warning: with 9999 points the program reads 1249 whole records of eight "
+            "samples; the last 7 samples count as 0.0\n");
+  EXPECT_EQ(result.out,
+            "long.txt: 10001 points, DT 0.01 s, peak 0.5 g at t = 50.01 s\n"
+            "Wrote long.txt.txt. Type into the case:\n"
+            "  Accelerogram file -> long.txt.txt\n"
+            "  Number of points  -> 9999\n"
+            "  DT (sec)          -> 0.01\n");
+  const std::string text = readFile(dir_ / "long.txt.txt");
+  std::size_t records = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++records;
+  }
+  EXPECT_EQ(records, 1u + 1251u);  // header, 1250 full records, one of a single sample
+  EXPECT_EQ(text.substr(text.size() - 11), " 0.001000\r\n");
+}
+
+// A name longer than the case's 30 characters is pointed out.
+TEST_F(ConvertTool, LongOutputName) {
+  writeFile(dir_ / "acc.txt", "1\n2\n3\n4\n5\n6\n7\n8\n");
+  const std::string name = "a-rather-long-accelerogram-name.txt";
+  const ToolRun result = run({"acc.txt", "--dt", "0.01", "-o", name});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "terraquake: warning: the case keeps file names of at most 30 characters and " + name +
+                " has 35: choose a shorter one with -o\n");
+}
+
+// Every refusal is one line on standard error, exit status 1, and no output file.
+TEST_F(ConvertTool, Refusals) {
+  writeFile(dir_ / "rec.at2", kPeer);
+  writeFile(dir_ / "wide.txt", "0 0.1\n0.01 -12.5\n");
+  writeFile(dir_ / "one.txt", "0.1\n0.2\n");
+  const std::string usage =
+      "usage: terraquake-convert IN [-o OUT] [--dt DT] [--units g|m/s2|cm/s2]\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{}, "terraquake: error: no input file given\n" + usage},
+      {{"rec.at2", "-q"}, "terraquake: error: unknown option -q\n" + usage},
+      {{"rec.at2", "--dt"}, "terraquake: error: --dt needs a value\n" + usage},
+      {{"rec.at2", "x.at2"}, "terraquake: error: more than one input file given\n" + usage},
+      {{"rec.at2", "--units", "ft/s2"},
+       "terraquake: error: --units takes g, m/s2 or cm/s2, not \"ft/s2\"\n"},
+      {{"rec.at2", "--dt", "-0.01"},
+       "terraquake: error: --dt needs a positive time step in seconds, not \"-0.01\"\n"},
+      {{"rec.at2", "--dt", "fast"},
+       "terraquake: error: --dt needs a positive time step in seconds, not \"fast\"\n"},
+      {{"missing.at2"}, "terraquake: error: cannot open missing.at2: No such file or directory\n"},
+      {{"one.txt"},
+       "terraquake: error: one.txt has one column (acceleration only): give the time step with "
+       "--dt\n"},
+      {{"wide.txt"},
+       "terraquake: error: sample 2 (t = 0.02 s) is -12.5 g, which the F9.6 fields of an "
+       "accelerogram file cannot hold (-9.999999 to 99.999999 g): are the values in m/s2 or "
+       "cm/s2 (--units)?\n"},
+      {{"rec.at2", "--units", "cm/s2", "--dt", "0"},
+       "terraquake: error: --dt needs a positive time step in seconds, not \"0\"\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun result = run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "rec.at2.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "wide.txt.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "one.txt.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// Reading a PEER .AT2 record or a one- or two-column text record into samples in g.
+#include "convert/source_record.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "textio/free_form.h"
+
+namespace terraquake::convert {
+
+namespace {
+
+using textio::InputStream;
+using textio::ReadStatus;
+using textio::Target;
+
+// Standard gravity in the units the values may come in.
+constexpr float kGInMetresPerSecondSquared = 9.80665f;       // m/s2
+constexpr float kGInCentimetresPerSecondSquared = 980.665f;  // cm/s2
+
+// A source line longer than this is refused (PEER lines have 80 columns or fewer).
+constexpr std::size_t kMaxLineChars = 4096;
+// The most values one line may hold.
+constexpr std::size_t kMaxValuesPerLine = 64;
+
+// The lines of a PEER record before its values.
+constexpr int32_t kPeerHeaderLines = 4;
+
+// Time steps of a time column may differ from the first by this fraction of it (the times are
+// written with few digits and read as single precision).
+constexpr int32_t kStepToleranceDivisor = 100;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Line {
+  std::array<char, kMaxLineChars> chars{};
+  std::size_t size = 0;
+  bool tooLong = false;
+  std::string_view text() const { return {chars.data(), size}; }
+};
+
+enum class LineStatus { Taken, EndOfInput, ReadFailed };
+
+// Takes the next line off `input`, without its line end.
+LineStatus takeLine(InputStream& input, Line& line) {
+  line.size = 0;
+  line.tooLong = false;
+  const int first = input.peek();
+  if (first == InputStream::kEndOfInput) return LineStatus::EndOfInput;
+  if (first == InputStream::kReadFailed) return LineStatus::ReadFailed;
+  while (true) {
+    const int c = input.get();
+    if (c == InputStream::kEndOfLine || c == InputStream::kEndOfInput) return LineStatus::Taken;
+    if (c == InputStream::kReadFailed) return LineStatus::ReadFailed;
+    if (line.size == line.chars.size()) {
+      line.tooLong = true;
+    } else {
+      line.chars[line.size++] = static_cast<char>(c);
+    }
+  }
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Position of `word` (upper case) in `text`, in either case; npos when absent.
+std::size_t findWord(std::string_view text, std::string_view word, std::size_t from = 0) {
+  for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && upper(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string where(std::string_view fileName, int32_t lineNumber) {
+  return "line " + std::to_string(lineNumber) + " of " + std::string(fileName);
+}
+
+// A line shown in a message: at most 60 characters of it.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kShown = 60;
+  std::string shown = "\"" + std::string(text.substr(0, kShown));
+  shown += text.size() > kShown ? "...\"" : "\"";
+  return shown;
+}
+
+std::string secondsText(double seconds) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.6g", seconds);
+  return text.data();
+}
+
+// The values of one line, read free-form.
+struct LineValues {
+  std::array<float, kMaxValuesPerLine + 1> values{};  // one more, to see a line with too many
+  std::size_t count = 0;
+};
+
+template <std::size_t... I>
+std::array<Target, sizeof...(I)> targetsFor(std::array<float, sizeof...(I)>& values,
+                                            std::index_sequence<I...>) {
+  return {Target(values[I])...};
+}
+
+// Reads every value of `text`. The reader never stores NaN, so the targets left NaN are those
+// after the last value; one left NaN before a later value is a null (two commas).
+bool readLineValues(std::string_view text, LineValues& line, std::string& problem) {
+  line.values.fill(kNaN);
+  line.count = 0;
+  InputStream input(text);
+  auto targets = targetsFor(line.values, std::make_index_sequence<kMaxValuesPerLine + 1>());
+  const ReadStatus status = textio::readFreeFormValues(input, targets);
+  if (status == ReadStatus::SyntaxError || status == ReadStatus::ReadError) {
+    problem = "holds something that is not a number: " + quoted(text);
+    return false;
+  }
+  if (!std::isnan(line.values[kMaxValuesPerLine])) {
+    problem = "holds more than 64 values";
+    return false;
+  }
+  for (std::size_t k = 0; k < kMaxValuesPerLine; ++k) {
+    if (!std::isnan(line.values[k])) line.count = k + 1;
+  }
+  for (std::size_t k = 0; k < line.count; ++k) {
+    if (std::isnan(line.values[k])) {
+      problem = "has an empty value (two commas): " + quoted(text);
+      return false;
+    }
+  }
+  return true;
+}
+
+// One acceleration value in g.
+float inG(float value, Units units) {
+  switch (units) {
+    case Units::G:
+      return value;
+    case Units::MetresPerSecondSquared:
+      return static_cast<float>(static_cast<double>(value) / kGInMetresPerSecondSquared);
+    case Units::CentimetresPerSecondSquared:
+      return static_cast<float>(static_cast<double>(value) / kGInCentimetresPerSecondSquared);
+  }
+  return value;
+}
+
+// NPTS and DT of a PEER fourth line, either "NPTS=  5372, DT=   .0100 SEC," (keywords, in any
+// order) or the older "4096    0.0100    NPTS, DT" (the two values first).
+bool readPeerCounts(std::string_view text, int32_t& npts, float& dt, std::string& problem) {
+  const auto valueAfterEquals = [&](std::string_view keyword, std::size_t at, Target target) {
+    std::size_t i = at + keyword.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size() || text[i] != '=') return false;
+    InputStream rest(text.substr(i + 1));
+    const Target targets[] = {target};
+    return textio::readFreeFormValues(rest, targets) == ReadStatus::Ok;
+  };
+  const std::size_t nptsAt = findWord(text, "NPTS");
+  std::size_t afterNpts = nptsAt + 4;
+  while (afterNpts < text.size() && (text[afterNpts] == ' ' || text[afterNpts] == '\t')) {
+    ++afterNpts;
+  }
+  if (afterNpts < text.size() && text[afterNpts] == '=') {
+    if (!valueAfterEquals("NPTS", nptsAt, npts)) {
+      problem = "has no whole number after NPTS=";
+      return false;
+    }
+    // DT followed by '=' (not the DT inside another word without one).
+    std::size_t dtAt = findWord(text, "DT");
+    while (dtAt != std::string_view::npos && !valueAfterEquals("DT", dtAt, dt)) {
+      dtAt = findWord(text, "DT", dtAt + 2);
+    }
+    if (dtAt == std::string_view::npos) {
+      problem = "has no time step after DT=";
+      return false;
+    }
+    return true;
+  }
+  InputStream line(text);
+  const Target targets[] = {npts, dt};
+  if (textio::readFreeFormValues(line, targets) != ReadStatus::Ok) {
+    problem = "does not start with NPTS and DT";
+    return false;
+  }
+  return true;
+}
+
+// Reads the PEER record whose four header lines are `header`.
+bool readPeer(InputStream& input, std::string_view fileName, const ConvertOptions& options,
+              const std::array<Line, kPeerHeaderLines>& header, SourceRecord& record,
+              std::string& error, std::string& warnings) {
+  record.format = SourceFormat::Peer;
+  record.title = trimmed(header[1].text());
+  for (std::string_view kind : {"VELOCITY", "DISPLACEMENT"}) {
+    if (findWord(header[2].text(), kind) != std::string_view::npos) {
+      error = std::string(fileName) +
+              " is not an acceleration record (line 3: " + quoted(trimmed(header[2].text())) + ")";
+      return false;
+    }
+  }
+  int32_t npts = -1;
+  float fileDT = kNaN;
+  std::string problem;
+  if (!readPeerCounts(header[3].text(), npts, fileDT, problem)) {
+    error = where(fileName, 4) + " " + problem + ": " + quoted(header[3].text());
+    return false;
+  }
+  if (npts < 1 || npts > kMaxSamples) {
+    error = where(fileName, 4) + ": NPTS is " + std::to_string(npts) + ", not 1 to " +
+            std::to_string(kMaxSamples);
+    return false;
+  }
+  if (options.dtGiven) {
+    record.DT = options.DT;
+    if (options.DT != fileDT) {
+      warnings += "--dt " + secondsText(options.DT) + " s replaces the DT " + secondsText(fileDT) +
+                  " s of " + std::string(fileName) + "\n";
+    }
+  } else if (!(fileDT > 0) || !std::isfinite(fileDT)) {
+    error =
+        where(fileName, 4) + ": DT is " + secondsText(fileDT) + " s; give the time step with --dt";
+    return false;
+  } else {
+    record.DT = fileDT;
+  }
+
+  Line line;
+  LineValues values;
+  int32_t lineNumber = kPeerHeaderLines;
+  int32_t extra = 0;
+  record.pointCount = 0;
+  while (true) {
+    const LineStatus status = takeLine(input, line);
+    if (status == LineStatus::ReadFailed) {
+      error = "cannot read " + std::string(fileName);
+      return false;
+    }
+    if (status == LineStatus::EndOfInput) break;
+    ++lineNumber;
+    if (line.tooLong) {
+      error = where(fileName, lineNumber) + " is longer than 4096 characters";
+      return false;
+    }
+    if (!readLineValues(line.text(), values, problem)) {
+      error = where(fileName, lineNumber) + " " + problem;
+      return false;
+    }
+    for (std::size_t k = 0; k < values.count; ++k) {
+      if (record.pointCount == npts) {
+        ++extra;
+        continue;
+      }
+      record.samples[static_cast<std::size_t>(record.pointCount++)] =
+          inG(values.values[k], options.units);
+    }
+  }
+  if (record.pointCount < npts) {
+    error = std::string(fileName) + " holds " + std::to_string(record.pointCount) +
+            " of its NPTS=" + std::to_string(npts) + " values";
+    return false;
+  }
+  if (extra > 0) {
+    warnings += std::string(fileName) + " holds " + std::to_string(extra) +
+                " values after its NPTS=" + std::to_string(npts) + "; they are left out\n";
+  }
+  return true;
+}
+
+// Reads a column record: `pending` lines already taken off the input come first.
+bool readColumns(InputStream& input, std::string_view fileName, const ConvertOptions& options,
+                 const std::array<Line, kPeerHeaderLines>& pending, int32_t pendingCount,
+                 SourceRecord& record, std::string& error, std::string& warnings) {
+  record.pointCount = 0;
+  std::size_t columns = 0;  // fixed by the first line with values
+  double firstTime = 0;
+  double previousTime = 0;
+  double firstStep = 0;
+  int32_t lineNumber = 0;
+  Line line;
+  LineValues values;
+  std::string problem;
+  while (true) {
+    const Line* current = &line;
+    if (lineNumber < pendingCount) {
+      current = &pending[static_cast<std::size_t>(lineNumber)];
+    } else {
+      const LineStatus status = takeLine(input, line);
+      if (status == LineStatus::ReadFailed) {
+        error = "cannot read " + std::string(fileName);
+        return false;
+      }
+      if (status == LineStatus::EndOfInput) break;
+    }
+    ++lineNumber;
+    if (current->tooLong) {
+      error = where(fileName, lineNumber) + " is longer than 4096 characters";
+      return false;
+    }
+    const std::string_view text = trimmed(current->text());
+    if (text.empty() || text.front() == '#') continue;
+    if (!readLineValues(text, values, problem)) {
+      error = where(fileName, lineNumber) + " " + problem;
+      return false;
+    }
+    if (values.count == 0) continue;  // a line of nulls or a '/' alone
+    if (columns == 0) {
+      if (values.count > 2) {
+        error = where(fileName, lineNumber) + " holds " + std::to_string(values.count) +
+                " values: a column file has one (acceleration) or two (time, acceleration)";
+        return false;
+      }
+      columns = values.count;
+    }
+    if (values.count != columns) {
+      error = where(fileName, lineNumber) + " holds " + std::to_string(values.count) +
+              (values.count == 1 ? " value" : " values") + " where the lines before hold " +
+              std::to_string(columns);
+      return false;
+    }
+    if (record.pointCount == kMaxSamples) {
+      error =
+          std::string(fileName) + " holds more than " + std::to_string(kMaxSamples) + " samples";
+      return false;
+    }
+    if (columns == 2) {
+      const double time = values.values[0];
+      if (record.pointCount == 0) {
+        firstTime = time;
+      } else if (record.pointCount == 1) {
+        firstStep = time - previousTime;
+        if (!(firstStep > 0)) {
+          error = where(fileName, lineNumber) + ": the time column does not increase";
+          return false;
+        }
+      } else if (std::fabs((time - previousTime) - firstStep) > firstStep / kStepToleranceDivisor) {
+        error = where(fileName, lineNumber) + ": the time column is not evenly spaced (step " +
+                secondsText(time - previousTime) + " s after steps of " + secondsText(firstStep) +
+                " s)";
+        return false;
+      }
+      previousTime = time;
+    }
+    record.samples[static_cast<std::size_t>(record.pointCount++)] =
+        inG(values.values[columns - 1], options.units);
+  }
+  if (record.pointCount == 0) {
+    error = std::string(fileName) + " holds no values";
+    return false;
+  }
+  record.format = columns == 2 ? SourceFormat::TwoColumns : SourceFormat::OneColumn;
+  if (options.dtGiven) {
+    record.DT = options.DT;
+    if (columns == 2 && record.pointCount > 1) {
+      const double columnDT = (previousTime - firstTime) / (record.pointCount - 1);
+      if (std::fabs(columnDT - options.DT) > columnDT / kStepToleranceDivisor) {
+        warnings += "--dt " + secondsText(options.DT) + " s replaces the step " +
+                    secondsText(columnDT) + " s of the time column of " + std::string(fileName) +
+                    "\n";
+      }
+    }
+    return true;
+  }
+  if (columns == 1) {
+    error =
+        std::string(fileName) + " has one column (acceleration only): give the time step with --dt";
+    return false;
+  }
+  if (record.pointCount == 1) {
+    error = std::string(fileName) + " has a single time: give the time step with --dt";
+    return false;
+  }
+  // The mean step over the whole record.
+  record.DT = static_cast<float>((previousTime - firstTime) / (record.pointCount - 1));
+  return true;
+}
+
+}  // namespace
+
+bool readSourceRecord(InputStream& input, std::string_view fileName, const ConvertOptions& options,
+                      SourceRecord& record, std::string& error, std::string& warnings) {
+  record.title.clear();
+  record.pointCount = 0;
+  record.DT = 0.0f;
+  // The first four lines decide the format: a PEER record has NPTS on its fourth.
+  std::array<Line, kPeerHeaderLines> header;
+  int32_t taken = 0;
+  while (taken < kPeerHeaderLines) {
+    const LineStatus status = takeLine(input, header[static_cast<std::size_t>(taken)]);
+    if (status == LineStatus::ReadFailed) {
+      error = "cannot read " + std::string(fileName);
+      return false;
+    }
+    if (status == LineStatus::EndOfInput) break;
+    ++taken;
+  }
+  if (taken == 0) {
+    error = std::string(fileName) + " is empty";
+    return false;
+  }
+  if (taken == kPeerHeaderLines && !header[3].tooLong &&
+      findWord(header[3].text(), "NPTS") != std::string_view::npos) {
+    return readPeer(input, fileName, options, header, record, error, warnings);
+  }
+  return readColumns(input, fileName, options, header, taken, record, error, warnings);
+}
+
+}  // namespace terraquake::convert
