@@ -44,6 +44,25 @@ bool mentionsNpts(std::string_view line) {
   return false;
 }
 
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',';
+}
+
+// True when the first line of values (blank lines and '#' comments passed over) holds one value.
+bool oneColumn(std::string_view text) {
+  std::string_view line;
+  while (nextLine(text, line)) {
+    while (!line.empty() && isSeparator(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isSeparator(line.back())) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    for (const char c : line) {
+      if (isSeparator(c)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 MotionShape classifyMotion(std::string_view fileName, std::string_view text) {
@@ -75,11 +94,17 @@ MotionShape classifyMotion(std::string_view fileName, std::string_view text) {
       continue;
     }
     const bool wholeFields = line.size() % kFieldColumns == 0 && line.size() <= kLineColumns;
-    if (!wholeFields || heldEmpty > 0 || shortLineSeen) return shape;
+    if (!wholeFields || heldEmpty > 0 || shortLineSeen) {
+      if (oneColumn(text)) shape.format = MotionFormat::OneColumn;
+      return shape;
+    }
     shortLineSeen = line.size() < kLineColumns;
     ++lines;
   }
-  if (lines == 0) return shape;
+  if (lines == 0) {
+    if (oneColumn(text)) shape.format = MotionFormat::OneColumn;
+    return shape;
+  }
   shape.format = MotionFormat::ProgramLayout;
   shape.dataLines = lines;
   return shape;

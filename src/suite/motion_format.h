@@ -10,7 +10,8 @@ namespace terraquake::suite {
 enum class MotionFormat {
   ProgramLayout,  // a header line, then lines of 9-column F9.6 fields: run as it is
   PeerAt2,        // PEER .AT2: converted first
-  Columns,        // one or two columns of numbers: converted first
+  OneColumn,      // a column of accelerations: converted first, at the case's DT
+  Columns,        // time and acceleration columns (or anything else): converted first
 };
 
 struct MotionShape {
@@ -26,6 +27,8 @@ struct MotionShape {
 //   fields, as the program's accelerogram is written. Empty lines at the end of the file do not
 //   count. The fields are not converted here: a field that is not a valid F9.6 value is the
 //   program's to report;
+// - OneColumn when the first line that is neither blank nor starts with '#' holds one value
+//   (values separated by blanks, tabs or commas, as the converter reads them);
 // - Columns otherwise.
 MotionShape classifyMotion(std::string_view fileName, std::string_view text);
 

@@ -29,17 +29,23 @@ TEST(MotionFormat, TellsTheFormsApart) {
       {"m.txt", "header\r\n" + kFull + "\r\n\r\n\r\n", ProgramLayout, 1},  // empty lines at the end
       // A field that is no F9.6 value is still the program's layout: the program reports it.
       {"m.txt", "header\r\n-0.0x1234" + kFull.substr(9) + "\r\n", ProgramLayout, 1},
-      {"m.txt", "header\r\n", Columns, 0},
+      {"m.txt", "header\r\n", OneColumn, 0},  // one word: the converter will say what it is
+      {"m.txt", "a header\r\n", Columns, 0},
       {"m.txt", "", Columns, 0},
-      {"m.txt", "header\r\n" + kThree + "\r\n" + kFull + "\r\n", Columns, 0},  // short line first
-      {"m.txt", "header\r\n" + kFull + "\r\n\r\n" + kFull + "\r\n", Columns,
-       0},                                                            // empty line inside
-      {"m.txt", "header\r\n" + kFull + " \r\n", Columns, 0},          // 73 columns
-      {"m.txt", "header\r\n" + kFull + kThree + "\r\n", Columns, 0},  // 99 columns
-      {"m.txt", "header\r\n" + kThree + " \r\n", Columns, 0},         // 28 columns
+      {"m.txt", "two words\r\n" + kThree + "\r\n" + kFull + "\r\n", Columns,
+       0},  // short line first
+      {"m.txt", "two words\r\n" + kFull + "\r\n\r\n" + kFull + "\r\n", Columns,
+       0},                                                               // empty line inside
+      {"m.txt", "two words\r\n" + kFull + " \r\n", Columns, 0},          // 73 columns
+      {"m.txt", "two words\r\n" + kFull + kThree + "\r\n", Columns, 0},  // 99 columns
+      {"m.txt", "two words\r\n" + kThree + " \r\n", Columns, 0},         // 28 columns
       // One column of 9-character numbers: every line but the last would have to hold eight.
-      {"m.txt", "-0.001234\r\n 0.001234\r\n-0.002345\r\n", Columns, 0},
+      {"m.txt", "-0.001234\r\n 0.001234\r\n-0.002345\r\n", OneColumn, 0},
       {"m.txt", "0.000 0.0012\r\n0.005 -0.0031\r\n0.010 0.0007\r\n", Columns, 0},
+      {"m.txt", "0.000,\t0.0012\n0.005, -0.0031\n", Columns, 0},
+      {"m.txt", "# acceleration (g)\n\n  0.0012 \n-0.0031\n", OneColumn, 0},
+      {"m.txt", "0.0012\n", OneColumn, 0},
+      {"m.txt", "\n\n", Columns, 0},
       {"RSN1_X.AT2", "anything", PeerAt2, 0},
       {"rsn1_x.at2", "header\r\n" + kFull + "\r\n", PeerAt2, 0},
       {"record.txt",

@@ -347,6 +347,68 @@ TEST_F(SuiteEndToEnd, ProgressLineOnATerminal) {
             "conversion error, unit 5, file motion.txt\r\n");
 }
 
+// The samples of a file in the program's layout, each as its F9.6 field prints it.
+std::vector<std::string> samplesOf(const std::string& accelerogram) {
+  std::vector<std::string> samples;
+  const std::vector<std::string> lines = linesOf(accelerogram);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t c = 0; c + 9 <= lines[i].size(); c += 9) {
+      std::string field = lines[i].substr(c, 9);
+      field.erase(0, field.find_first_not_of(' '));
+      samples.push_back(field);
+    }
+  }
+  return samples;
+}
+
+TEST_F(SuiteEndToEnd, ConvertedMotionsRunLikeTheSameRecordInTheProgramsLayout) {
+  if (!fs::exists(fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert")) {
+    GTEST_SKIP() << "no terraquake-convert in this build";
+  }
+  // quake-a's 800 samples as time and acceleration columns, as one column (DT from the case) and
+  // as a PEER record, five values to a line after its four header lines.
+  const std::vector<std::string> samples = samplesOf(readFile(dir_ / "quake-a.txt"));
+  ASSERT_EQ(samples.size(), 800u);
+  std::string columns = "# time (s), acceleration (g)\n";
+  std::string column;
+  std::string peer =
+      "PEER NGA STRONG MOTION DATABASE RECORD\r\nSynthetic, seed 1\r\nACCELERATION TIME SERIES "
+      "IN UNITS OF G\r\nNPTS=  800, DT=   .0100 SEC\r\n";
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    columns += std::to_string(i + 1) + "E-2 " + samples[i] + "\n";
+    column += samples[i] + "\n";
+    peer += "  " + samples[i] + (i % 5 == 4 ? "\r\n" : "");
+  }
+  writeFile(dir_ / "quake-a.csv", columns);
+  writeFile(dir_ / "quake-a.acc", column);
+  writeFile(dir_ / "RSN1_QUAKE_A.AT2", peer);
+  writeFile(dir_ / "junk.txt", "x y z\n1 2 3\n");
+
+  const Ran ran = suite(
+      {"site.case", "quake-a.txt", "quake-a.csv", "quake-a.acc", "RSN1_QUAKE_A.AT2", "junk.txt"});
+  EXPECT_EQ(ran.status, 1);
+  const std::vector<std::string> summary = linesOf(readFile(dir_ / "suite" / "summary.csv"));
+  ASSERT_EQ(summary.size(), 6u);
+  const std::string figures = summary[1].substr(summary[1].find(','));
+  EXPECT_EQ(summary[2], "quake-a.csv" + figures);
+  EXPECT_EQ(summary[3], "quake-a.acc" + figures);
+  EXPECT_EQ(summary[4], "RSN1_QUAKE_A.AT2" + figures);
+  EXPECT_EQ(
+      summary[5].rfind("junk.txt,,,,,,,,,,\"failed: conversion, exit status 1: terraquake: ", 0),
+      0u)
+      << summary[5];
+
+  const fs::path out = dir_ / "suite";
+  for (const char* folder : {"2-quake-a", "3-quake-a", "4-RSN1_QUAKE_A"}) {
+    EXPECT_EQ(samplesOf(readFile(out / folder / "motion.txt")), samples) << folder;
+    EXPECT_EQ(readFile(out / folder / "spectra.txt"), readFile(out / "1-quake-a" / "spectra.txt"))
+        << folder;
+    EXPECT_EQ(readFile(out / folder / "results.txt"), readFile(out / "1-quake-a" / "results.txt"))
+        << folder;
+  }
+  EXPECT_EQ(readFile(out / "mean-spectra.txt"), readFile(out / "1-quake-a" / "spectra.txt"));
+}
+
 TEST_F(SuiteEndToEnd, NoRunCompletes) {
   // An all-zero record, which the program refuses to scale, and a motion that is not there.
   writeFile(dir_ / "silent.txt",
@@ -374,8 +436,8 @@ TEST_F(SuiteEndToEnd, RefusesToStart) {
     std::string err;
   };
   const std::string usage =
-      "usage: terraquake-suite CASE_FILE MOTION... [-o OUTDIR] [-j JOBS] [--terraquake PATH] "
-      "[--convert PATH]\n";
+      "usage: terraquake-suite CASE_FILE MOTION... [-o OUTDIR] [-j JOBS] [--units g|m/s2|cm/s2] "
+      "[--terraquake PATH] [--convert PATH]\n";
   const Refusal refusals[] = {
       {{"site.case"}, "terraquake-suite: a case file and at least one motion are needed\n" + usage},
       {{"site.case", "quake-a.txt", "-j", "none"},

@@ -29,8 +29,8 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
       options.help = true;
       return true;
     }
-    const bool takesValue = argument == "-o" || argument == "-j" || argument == "--terraquake" ||
-                            argument == "--convert";
+    const bool takesValue = argument == "-o" || argument == "-j" || argument == "--units" ||
+                            argument == "--terraquake" || argument == "--convert";
     if (takesValue) {
       if (i + 1 >= arguments.size()) {
         error = "option " + std::string(argument) + " needs a value";
@@ -49,6 +49,12 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
                   ", not '" + std::string(value) + "'";
           return false;
         }
+      } else if (argument == "--units") {
+        if (value != "g" && value != "m/s2" && value != "cm/s2") {
+          error = "--units takes g, m/s2 or cm/s2, not '" + std::string(value) + "'";
+          return false;
+        }
+        options.units = value;
       } else if (argument == "--terraquake") {
         options.terraquake = value;
       } else {

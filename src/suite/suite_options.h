@@ -16,17 +16,18 @@ struct SuiteOptions {
   int32_t jobs = 0;                  // runs at once; 0: the number of cores
   std::string terraquake;            // the program; empty: next to terraquake-suite
   std::string convert;               // the converter; empty: next to terraquake-suite
+  std::string units;                 // g, m/s2 or cm/s2 for the converter; empty: its default
   bool help = false;                 // -h or --help: show the usage and run nothing
 };
 
 constexpr std::string_view kUsage =
-    "usage: terraquake-suite CASE_FILE MOTION... [-o OUTDIR] [-j JOBS] [--terraquake PATH]"
-    " [--convert PATH]";
+    "usage: terraquake-suite CASE_FILE MOTION... [-o OUTDIR] [-j JOBS] [--units g|m/s2|cm/s2]"
+    " [--terraquake PATH] [--convert PATH]";
 
 // Reads the arguments after the program name. Returns false with `error` set on an unknown
 // option, an option without its value (or an empty one), a JOBS that is not a whole number from
-// 1 to 4096, or fewer than a case file and one motion. -h or --help anywhere sets `help` and
-// accepts the rest unread.
+// 1 to 4096, units other than g, m/s2 and cm/s2, or fewer than a case file and one motion. -h or
+// --help anywhere sets `help` and accepts the rest unread.
 bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOptions& options,
                        std::string& error);
 

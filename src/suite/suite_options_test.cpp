@@ -15,9 +15,10 @@ std::vector<std::string_view> words(const std::vector<const char*>& list) {
 TEST(SuiteOptions, CaseMotionsAndEveryOption) {
   SuiteOptions options;
   std::string error;
-  ASSERT_TRUE(parseSuiteOptions(words({"site.case", "a.AT2", "-j", "3", "b.txt", "-o", "out",
-                                       "--terraquake", "bin/tq", "--convert", "bin/cv", "c.txt"}),
-                                options, error))
+  ASSERT_TRUE(parseSuiteOptions(
+      words({"site.case", "a.AT2", "-j", "3", "b.txt", "-o", "out", "--terraquake", "bin/tq",
+             "--convert", "bin/cv", "c.txt", "--units", "cm/s2"}),
+      options, error))
       << error;
   EXPECT_EQ(options.caseFile, "site.case");
   EXPECT_EQ(options.motions, (std::vector<std::string>{"a.AT2", "b.txt", "c.txt"}));
@@ -25,6 +26,7 @@ TEST(SuiteOptions, CaseMotionsAndEveryOption) {
   EXPECT_EQ(options.jobs, 3);
   EXPECT_EQ(options.terraquake, "bin/tq");
   EXPECT_EQ(options.convert, "bin/cv");
+  EXPECT_EQ(options.units, "cm/s2");
   EXPECT_FALSE(options.help);
 }
 
@@ -36,6 +38,7 @@ TEST(SuiteOptions, Defaults) {
   EXPECT_EQ(options.jobs, 0);  // the number of cores
   EXPECT_EQ(options.terraquake, "");
   EXPECT_EQ(options.convert, "");
+  EXPECT_EQ(options.units, "");
 }
 
 TEST(SuiteOptions, Help) {
@@ -69,6 +72,7 @@ TEST(SuiteOptions, RefusedCommandLines) {
       {{"site.case", "m.txt", "-j", "-3"},
        "-j needs a whole number of jobs from 1 to 4096, not '-3'"},
       {{"site.case", "m.txt", "--jobs", "3"}, "unknown option --jobs"},
+      {{"site.case", "m.txt", "--units", "gal"}, "--units takes g, m/s2 or cm/s2, not 'gal'"},
   };
   for (const Refused& c : cases) {
     SuiteOptions options;

@@ -58,7 +58,8 @@ enum class Stage {
 
 struct MotionRun {
   std::string folder;
-  std::string note;  // shown after the runs: a DT the case file cannot hold exactly
+  // Shown after the runs: the converter's warnings, a DT the case file cannot hold exactly.
+  std::vector<std::string> notes;
   Stage stage = Stage::Waiting;
   pid_t pid = -1;
   SummaryRow row;
@@ -120,7 +121,7 @@ void startAnalysis(MotionRun& run, const cases::AnalysisCase& analysisCase,
     std::snprintf(note.data(), note.size(),
                   "DT %g s is held in the case file (F8.5) as %g s, which the run uses",
                   static_cast<double>(motion.DT), static_cast<double>(held));
-    run.note = note.data();
+    run.notes.push_back(note.data());
   }
   if (!writeRunCase(analysisCase, run.folder, motion, error)) {
     fail(run, "writing the run's case file: " + error);
@@ -142,7 +143,7 @@ void startAnalysis(MotionRun& run, const cases::AnalysisCase& analysisCase,
 
 // Prepares the run folder and starts the first process of the run: the converter, or the
 // program at once for a motion already in the program's layout.
-void startRun(MotionRun& run, const cases::AnalysisCase& analysisCase,
+void startRun(MotionRun& run, const SuiteOptions& options, const cases::AnalysisCase& analysisCase,
               const SuitePrograms& programs) {
   std::error_code status;
   fs::create_directories(run.folder, status);
@@ -174,8 +175,16 @@ void startRun(MotionRun& run, const cases::AnalysisCase& analysisCase,
     return;
   }
   std::string error;
-  const std::vector<std::string> arguments = {fs::absolute(run.row.motion).string(), "-o",
-                                              kRunMotionName};
+  std::vector<std::string> arguments = {fs::absolute(run.row.motion).string(), "-o",
+                                        kRunMotionName};
+  if (shape.format == MotionFormat::OneColumn) {
+    // Accelerations alone: at the case's DT, as for a file in the program's layout. Nine
+    // significant digits give the float back exactly.
+    std::array<char, 32> DT{};
+    std::snprintf(DT.data(), DT.size(), "%.9g", static_cast<double>(analysisCase.motion.DT));
+    arguments.insert(arguments.end(), {"--dt", DT.data()});
+  }
+  if (!options.units.empty()) arguments.insert(arguments.end(), {"--units", options.units});
   run.pid = startProgram(programs.convert, arguments, run.folder,
                          {"", kConvertOutputName, kConvertErrorsName}, error);
   if (run.pid < 0) {
@@ -192,6 +201,18 @@ void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase&
     const std::string line = firstErrorLine(run.folder, kConvertErrorsName);
     fail(run, "conversion, " + describeExit(waitStatus) + (line.empty() ? "" : ": " + line));
     return;
+  }
+  // Its warnings (points beyond the program's capacity, a last partial record) are the user's to
+  // know.
+  std::string warnings;
+  readWholeFile(run.folder + "/" + kConvertErrorsName, warnings);
+  std::string_view rest = warnings;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) run.notes.emplace_back(line);
   }
   std::string report;
   std::string error;
@@ -280,7 +301,7 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
   while (done < total) {
     while (running < jobs && next < total) {
       MotionRun& run = runs[next++];
-      startRun(run, analysisCase, programs);
+      startRun(run, options, analysisCase, programs);
       if (run.stage == Stage::Finished) {
         finished(run);
       } else {
@@ -332,9 +353,9 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
   formatSummaryHeading(summary);
   outcome = SuiteOutcome{};
   for (const MotionRun& run : runs) {
-    if (!run.note.empty()) {
+    for (const std::string& note : run.notes) {
       std::fprintf(stderr, "terraquake-suite: %s: note: %s\n", run.row.motion.c_str(),
-                   run.note.c_str());
+                   note.c_str());
     }
     formatSummaryRow(run.row, summary);
     if (run.row.completed) {
