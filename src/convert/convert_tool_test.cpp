@@ -82,7 +82,7 @@ TEST_F(ConvertTool, PeerRecord) {
             "terraquake: warning: with 10 points the program reads 1 whole records of eight "
             "samples; the last 2 samples count as 0.0\n");
   EXPECT_EQ(result.out,
-            "rec.at2: 10 points, DT 0.02 s, peak 0.3 g at t = 0.06 s\n"
+            "rec.at2: 10 points, DT 0.02 s, peak 0.3 g at sample 3 (t = 0.06 s)\n"
             "Wrote rec.at2.txt. Type into the case:\n"
             "  Accelerogram file -> rec.at2.txt\n"
             "  Number of points  -> 10\n"
@@ -104,7 +104,7 @@ TEST_F(ConvertTool, ColumnsInCentimetres) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
-            "acc.txt: 8 points, DT 0.01 s, peak 1 g at t = 0.01 s\n"
+            "acc.txt: 8 points, DT 0.01 s, peak 1 g at sample 1 (t = 0.01 s)\n"
             "Wrote site motion.txt. Type into the case:\n"
             "  Accelerogram file -> 'site motion.txt'\n"
             "  Number of points  -> 8\n"
@@ -128,7 +128,7 @@ TEST_F(ConvertTool, MoreThanTheProgramReads) {
             "terraquake: warning: with 9999 points the program reads 1249 whole records of eight "
             "samples; the last 7 samples count as 0.0\n");
   EXPECT_EQ(result.out,
-            "long.txt: 10001 points, DT 0.01 s, peak 0.5 g at t = 50.01 s\n"
+            "long.txt: 10001 points, DT 0.01 s, peak 0.5 g at sample 5001 (t = 50.01 s)\n"
             "Wrote long.txt.txt. Type into the case:\n"
             "  Accelerogram file -> long.txt.txt\n"
             "  Number of points  -> 9999\n"
@@ -141,6 +141,20 @@ TEST_F(ConvertTool, MoreThanTheProgramReads) {
   }
   EXPECT_EQ(records, 1u + 1251u);  // header, 1250 full records, one of a single sample
   EXPECT_EQ(text.substr(text.size() - 11), " 0.001000\r\n");
+}
+
+// Fewer than eight points give the program nothing to read.
+TEST_F(ConvertTool, FewerThanEightPoints) {
+  writeFile(dir_ / "short.txt", "0.00 0.1\n0.01 -0.2\n0.02 0.3\n");
+  const ToolRun result = run({"short.txt"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "terraquake: warning: with 3 points the program reads no sample: it reads whole "
+            "records of eight\n");
+  EXPECT_EQ(readFile(dir_ / "short.txt.txt"),
+            "Converted from short.txt (time and acceleration columns): 3 points, DT 0.01 s, "
+            "acceleration in g\r\n"
+            " 0.100000-0.200000 0.300000\r\n");
 }
 
 // A name longer than the case's 30 characters is pointed out.

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   convert::formatAccelerogram(record, convert::headerText(record, arguments.inputFile), text);
   writeOutput(arguments.outputFile, text);
 
-  // The peak, as the program will find it before rescaling.
+  // The peak, as the program will find it before rescaling; sample i stands at time i x DT.
   int32_t peakIndex = 0;
   float peak = 0.0f;
   for (int32_t i = 0; i < record.pointCount; ++i) {
@@ -185,7 +185,10 @@ int main(int argc, char** argv) {
          std::to_string(convert::kProgramMaxPoints) + " to analyse the first " +
          numberText("%.6g", static_cast<double>(convert::kProgramMaxPoints) * record.DT) + " s");
   }
-  if (usable % kSamplesPerRecord != 0) {
+  if (usable < kSamplesPerRecord) {
+    warn("with " + std::to_string(usable) +
+         " points the program reads no sample: it reads whole records of eight");
+  } else if (usable % kSamplesPerRecord != 0) {
     warn("with " + std::to_string(usable) + " points the program reads " +
          std::to_string(usable / kSamplesPerRecord) + " whole records of eight samples; the last " +
          std::to_string(usable % kSamplesPerRecord) + " samples count as 0.0");
@@ -195,9 +198,10 @@ int main(int argc, char** argv) {
          " has " + std::to_string(arguments.outputFile.size()) + ": choose a shorter one with -o");
   }
 
-  std::printf("%s: %d points, DT %s s, peak %s g at t = %s s\n", arguments.inputFile.c_str(),
-              record.pointCount, numberText("%.6g", record.DT).c_str(),
-              numberText("%.6g", peak).c_str(), numberText("%.6g", peakTime).c_str());
+  std::printf("%s: %d points, DT %s s, peak %s g at sample %d (t = %s s)\n",
+              arguments.inputFile.c_str(), record.pointCount, numberText("%.6g", record.DT).c_str(),
+              numberText("%.6g", peak).c_str(), peakIndex + 1,
+              numberText("%.6g", peakTime).c_str());
   std::printf("Wrote %s. Type into the case:\n", arguments.outputFile.c_str());
   std::printf("  Accelerogram file -> %s\n", typedName(arguments.outputFile).c_str());
   std::printf("  Number of points  -> %d\n", usable);

@@ -114,7 +114,7 @@ Axis niceAxis(double low, double high) {
   }
   const double raw = (high - low) / kTargetTicks;
   const double exponent = std::floor(std::log10(raw));
-  const double power = std::pow(10.0, exponent);
+  const double power = std::pow(10, exponent);
   const double fraction = raw / power;
   int32_t multiple = 10;
   if (fraction <= 1) {
@@ -155,8 +155,8 @@ void appendInteger(int32_t v, std::string& out) {
 
 void appendTickLabel(const Axis& axis, double v, std::string& out) {
   std::array<char, 512> text{};
-  // + 0.0 turns a tick at -0 into 0.
-  std::snprintf(text.data(), text.size(), "%.*f", axis.decimals, v + 0.0);
+  // + 0 turns a tick at -0 into 0.
+  std::snprintf(text.data(), text.size(), "%.*f", axis.decimals, v + 0);
   out += text.data();
 }
 
