@@ -414,19 +414,22 @@ TEST_F(SuiteEndToEnd, NoRunCompletes) {
   writeFile(dir_ / "silent.txt",
             "no motion\r\n 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
             "0.000000\r\n");
-  const Ran ran = suite({"site.case", "silent.txt", "missing.txt"});
+  fs::create_directories(dir_ / "a-folder");
+  const Ran ran = suite({"site.case", "silent.txt", "missing.txt", "a-folder"});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.out, "suite/summary.csv: 0 of 2 motions completed\n");
+  EXPECT_EQ(ran.out, "suite/summary.csv: 0 of 3 motions completed\n");
   EXPECT_EQ(ran.err,
             "terraquake-suite: silent.txt: failed: exit status 1: terraquake: error: the "
             "accelerogram has no non-zero sample to scale\n"
-            "terraquake-suite: missing.txt: failed: cannot read the motion file missing.txt\n");
+            "terraquake-suite: missing.txt: failed: cannot read the motion file missing.txt\n"
+            "terraquake-suite: a-folder: failed: cannot read the motion file a-folder\n");
   EXPECT_EQ(linesOf(readFile(dir_ / "suite" / "summary.csv")),
             (std::vector<std::string>{
                 "motion,points,DT,Te,N,Ts,Aa,Av,\"Asa,p*\",\"Asa,r*\",status",
                 "silent.txt,8,0.01000,,,,,,,,failed: exit status 1: terraquake: error: the "
                 "accelerogram has no non-zero sample to scale",
-                "missing.txt,,,,,,,,,,failed: cannot read the motion file missing.txt"}));
+                "missing.txt,,,,,,,,,,failed: cannot read the motion file missing.txt",
+                "a-folder,,,,,,,,,,failed: cannot read the motion file a-folder"}));
   EXPECT_FALSE(fs::exists(dir_ / "suite" / "mean-spectra.txt"));
 }
 
