@@ -43,8 +43,10 @@ constexpr std::array<const char*, 9> kRunFiles = {
 
 // The console answers of a run: 1 (a case file), its name, 0 and 0 to keep the calculated Te and
 // N, the two report names, and the ENTER at the end.
-constexpr std::string_view kAnswers =
-    "1\r\nsite.case\r\n0\r\n0\r\nresults.txt\r\nspectra.txt\r\n\r\n";
+std::string runAnswers() {
+  return std::string("1\r\n") + kRunCaseName + "\r\n0\r\n0\r\n" + kResultsName + "\r\n" +
+         kSpectraName + "\r\n\r\n";
+}
 
 // A run folder's name keeps this much of the motion's name.
 constexpr std::size_t kFolderNameColumns = 40;
@@ -149,7 +151,7 @@ void startAnalysis(MotionRun& run, const cases::AnalysisCase& analysisCase,
     return;
   }
   run.row.prepared = true;
-  if (!writeWholeFile(run.folder + "/" + kAnswersName, kAnswers)) {
+  if (!writeWholeFile(run.folder + "/" + kAnswersName, runAnswers())) {
     fail(run, std::string("cannot write ") + run.folder + "/" + kAnswersName);
     return;
   }
@@ -195,9 +197,14 @@ void startRun(MotionRun& run, const SuiteOptions& options, const cases::Analysis
     fail(run, programs.noConvert);
     return;
   }
+  // The converter runs in the run folder: the motion by its absolute name.
+  const fs::path motionPath = fs::absolute(run.row.motion, status);
+  if (status) {
+    fail(run, "cannot find the motion file " + run.row.motion + ": " + status.message());
+    return;
+  }
   std::string error;
-  std::vector<std::string> arguments = {fs::absolute(run.row.motion).string(), "-o",
-                                        kRunMotionName};
+  std::vector<std::string> arguments = {motionPath.string(), "-o", kRunMotionName};
   if (shape.format == MotionFormat::OneColumn) {
     // Accelerations alone: at the case's DT, as for a file in the program's layout. Nine
     // significant digits give the float back exactly.

@@ -1,0 +1,100 @@
+#include "suite/child_process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace terraquake::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ChildProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "terraquake-suite-child-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the shell on `script` in the folder and waits for it.
+  int runShell(const std::string& script, const ConsoleFiles& console) {
+    std::string error;
+    const pid_t pid = startProgram("/bin/sh", {"-c", script}, dir_.string(), console, error);
+    EXPECT_GT(pid, 0) << error;
+    int status = 0;
+    EXPECT_EQ(waitForAnyProgram(status), pid);
+    return status;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ChildProcess, ConsoleOnFilesInItsFolder) {
+  std::ofstream(dir_ / "in.txt") << "typed\n";
+  const int status = runShell("read answer; echo \"$answer at $(pwd)\"; echo report >&2; exit 3",
+                              {"in.txt", "out.txt", "err.txt"});
+  EXPECT_FALSE(exitedCleanly(status));
+  EXPECT_EQ(describeExit(status), "exit status 3");
+  EXPECT_EQ(readFile(dir_ / "out.txt"), "typed at " + fs::canonical(dir_).string() + "\n");
+  EXPECT_EQ(readFile(dir_ / "err.txt"), "report\n");
+}
+
+TEST_F(ChildProcess, HowItEnded) {
+  EXPECT_TRUE(exitedCleanly(runShell("exit 0", {"", "out.txt", "err.txt"})));
+  EXPECT_EQ(describeExit(runShell("kill -9 $$", {"", "out.txt", "err.txt"})), "killed by signal 9");
+  int status = 0;
+  EXPECT_EQ(waitForAnyProgram(status), -1) << "none left";
+}
+
+TEST_F(ChildProcess, ProgramsThatCannotRun) {
+  std::string error;
+  const pid_t pid =
+      startProgram((dir_ / "no-such-program").string(), {}, dir_.string(), {"", "o", "e"}, error);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  waitForAnyProgram(status);
+  EXPECT_EQ(describeExit(status), "exit status 127");
+  EXPECT_EQ(readFile(dir_ / "e"),
+            "terraquake-suite: cannot run the program: No such file or directory\n");
+
+  EXPECT_EQ(startProgram("/bin/sh", {}, (dir_ / "no-folder").string(), {"", "o", "e"}, error), -1);
+  EXPECT_EQ(error,
+            "cannot open " + (dir_ / "no-folder").string() + "/o: No such file or directory");
+}
+
+TEST(RunForked, ResultOrFirstErrorLine) {
+  std::string result;
+  std::string error;
+  EXPECT_TRUE(runForked([](int fd) { EXPECT_EQ(::write(fd, "abc", 3), 3); }, result, error));
+  EXPECT_EQ(result, "abc");
+
+  EXPECT_FALSE(runForked(
+      [](int) {
+        std::fputs("first line\nsecond line\n", stderr);
+        std::exit(1);
+      },
+      result, error));
+  EXPECT_EQ(error, "first line");
+
+  EXPECT_FALSE(runForked([](int) { ::_exit(4); }, result, error));
+  EXPECT_EQ(error, "exit status 4");
+  EXPECT_FALSE(runForked([](int) { std::raise(SIGKILL); }, result, error));
+  EXPECT_EQ(error, "killed by signal 9");
+}
+
+}  // namespace
+}  // namespace terraquake::suite
