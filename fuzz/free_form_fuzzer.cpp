@@ -2,9 +2,11 @@
 //
 // Byte 0 chooses what the rest of the input is (its value modulo 3):
 //   0  byte 1 gives the number of targets (modulo 8) and each following byte the kind of one
-//      target (modulo 4: whole number, real, one-character text, 30-character text); the rest is
-//      the text read, again and again until a read fails. Property: every read that succeeds
-//      consumes at least one line, so no more reads succeed than the text has lines.
+//      target (modulo 4: whole number, real, one-character text, 30-character text); the next
+//      byte says how often the rest is repeated (2^(b modulo 6) times, so that long texts cross
+//      the reader's 65536-byte buffer); that text is read again and again until a read fails.
+//      Property: every read that succeeds consumes at least one line, so no more reads succeed
+//      than the text has lines.
 //   1  bytes 1-4 are a float, byte 5 a width w (1 to 40), byte 6 the decimals d (below w): the
 //      value written by formatReal in Fw.d is read back as a real. Property: a field that holds a
 //      number reads back as the float nearest to that decimal text, which lies within half a unit
@@ -69,9 +71,14 @@ void readRepeatedly(std::string_view data) {
     }
   }
   data.remove_prefix(count);
+  if (data.empty()) return;
+  const std::size_t repeats = std::size_t{1} << (static_cast<unsigned char>(data[0]) % 6);
+  data.remove_prefix(1);
+  std::string text;
+  for (std::size_t k = 0; k < repeats; ++k) text.append(data);
 
-  InputStream input(data);
-  const int64_t lines = lineCount(data);
+  InputStream input(text);
+  const int64_t lines = lineCount(text);
   int64_t succeeded = 0;
   while (readFreeFormValues(input, targets) == ReadStatus::Ok) {
     ++succeeded;
