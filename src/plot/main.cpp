@@ -1,7 +1,9 @@
 // terraquake-plot: draws a spectra file as one SVG page, the bedrock and surface PSA in one panel
-// and Asa, Asa* in the other, with Te and Ts of the results file marked when it is given.
+// and Asa, Asa* in the other, with Te and Ts of the results file marked when it is given, and the
+// surface spectra of other spectra files (the motions of a suite) drawn light under its own.
 //
 // usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]
+//                       [--overlay SPECTRA_FILE...]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plot/spectra_table.h"
 #include "plot/svg_plot.h"
@@ -22,12 +26,14 @@ namespace {
 using terraquake::textio::refuse;
 
 constexpr const char* kUsage =
-    "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]";
+    "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]"
+    " [--overlay SPECTRA_FILE...]";
 
 struct Arguments {
   std::string spectraFile;
-  std::string outputFile;   // empty: the spectra file's name with ".svg" appended
-  std::string resultsFile;  // empty: no Te and Ts marks
+  std::string outputFile;                 // empty: the spectra file's name with ".svg" appended
+  std::string resultsFile;                // empty: no Te and Ts marks
+  std::vector<std::string> overlayFiles;  // their PSA-surface drawn under the file's own
 };
 
 Arguments parseArguments(int argc, char** argv) {
@@ -41,6 +47,17 @@ Arguments parseArguments(int argc, char** argv) {
     if (word == "-o" || word == "--results") {
       if (i + 1 >= argc) refuse("%s needs a file name\n%s", argv[i], kUsage);
       (word == "-o" ? arguments.outputFile : arguments.resultsFile) = argv[++i];
+      continue;
+    }
+    if (word == "--overlay") {
+      // Every file name up to the next option.
+      const std::size_t before = arguments.overlayFiles.size();
+      while (i + 1 < argc && !(argv[i + 1][0] == '-' && argv[i + 1][1] != '\0')) {
+        arguments.overlayFiles.emplace_back(argv[++i]);
+      }
+      if (arguments.overlayFiles.size() == before) {
+        refuse("--overlay needs at least one spectra file\n%s", kUsage);
+      }
       continue;
     }
     if (word.size() > 1 && word.front() == '-') refuse("unknown option %s\n%s", argv[i], kUsage);
@@ -102,13 +119,29 @@ int main(int argc, char** argv) {
     printWarnings(warnings);
   }
 
+  std::vector<std::unique_ptr<plot::SpectraTable>> overlays;
+  std::vector<const plot::SpectraTable*> overlaid;
+  for (const std::string& name : arguments.overlayFiles) {
+    overlays.push_back(std::make_unique<plot::SpectraTable>());
+    const int fd = openInput(name);
+    textio::InputStream input(fd);
+    const bool read = plot::readSpectraTable(input, name, *overlays.back(), error);
+    ::close(fd);
+    if (!read) refuse("%s", error.c_str());
+    overlaid.push_back(overlays.back().get());
+  }
+
   std::string svg;
-  plot::renderSpectraSvg(table, marks, arguments.spectraFile, svg);
+  plot::renderSpectraSvg(table, marks, overlaid, arguments.spectraFile, svg);
   writeOutput(arguments.outputFile, svg);
 
   std::printf("%s: %d %s plotted into %s\n", arguments.spectraFile.c_str(), table.rowCount,
               table.rowCount == 1 ? "row" : "rows", arguments.outputFile.c_str());
   if (table.rowCount == 0) std::printf("  the file holds its heading only: empty panels\n");
+  if (!overlaid.empty()) {
+    std::printf("  under it the PSA-surface of %zu overlaid %s\n", overlaid.size(),
+                overlaid.size() == 1 ? "file" : "files");
+  }
   if (table.skippedValues > 0) {
     std::printf("  %d %s not a finite number (NaN, Infinity or asterisks): not plotted\n",
                 table.skippedValues, table.skippedValues == 1 ? "value is" : "values are");

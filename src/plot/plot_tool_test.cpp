@@ -114,7 +114,8 @@ TEST_F(PlotTool, Refusals) {
   writeFile(dir_ / "empty.txt", "");
   writeFile(dir_ / "other.res", "  - Predominant excitation period Te (sec)       =   0.100\r\n");
   const std::string usage =
-      "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]\n";
+      "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE] [--overlay "
+      "SPECTRA_FILE...]\n";
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -130,6 +131,12 @@ TEST_F(PlotTool, Refusals) {
       {{"site.spc", "--results", "other.res"},
        "terraquake: error: other.res has no line \"  - Non-linear soil period Ts (sec)         "
        "     =\": is it a results file?\n"},
+      {{"site.spc", "--overlay"},
+       "terraquake: error: --overlay needs at least one spectra file\n" + usage},
+      {{"site.spc", "--overlay", "-o", "x.svg"},
+       "terraquake: error: --overlay needs at least one spectra file\n" + usage},
+      {{"site.spc", "--overlay", "site.spc", "missing.spc"},
+       "terraquake: error: cannot open missing.spc: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const ToolRun result = run(c.arguments);
@@ -139,6 +146,25 @@ TEST_F(PlotTool, Refusals) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "site.spc.svg"));
   EXPECT_FALSE(fs::exists(dir_ / "empty.txt.svg"));
+}
+
+// A suite's mean spectrum with each motion's surface spectrum under it.
+TEST_F(PlotTool, Overlay) {
+  writeFile(dir_ / "mean.spc", kSpectra);
+  writeFile(dir_ / "a.spc", kSpectra);
+  writeFile(dir_ / "b.spc", kSpectra);
+  const ToolRun result = run({"mean.spc", "--overlay", "a.spc", "b.spc", "-o", "suite.svg"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "mean.spc: 3 rows plotted into suite.svg\n"
+            "  under it the PSA-surface of 2 overlaid files\n");
+  const std::string svg = readFile(dir_ / "suite.svg");
+  std::size_t overlays = 0;
+  for (std::size_t at = svg.find("<polyline class=\"overlay-psa-surface\"");
+       at != std::string::npos; at = svg.find("<polyline class=\"overlay-psa-surface\"", at + 1)) {
+    ++overlays;
+  }
+  EXPECT_EQ(overlays, 2u);
 }
 
 // A Te written as asterisks is warned about and left unmarked.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,11 @@ constexpr std::array<Panel, 2> kPanels = {{
      {{{"Asa", "asa", "#2ca02c", &SpectrumRow::Asa},
        {"Asa*", "asa-star", "#9467bd", &SpectrumRow::AsaStar}}}},
 }};
+
+// Each overlaid motion's surface spectrum: thin and light, under the curves of the table.
+constexpr Series kOverlaySeries = {"PSA-surface", "overlay-psa-surface", "#f2b6b6",
+                                   &SpectrumRow::psaSurface};
+constexpr std::string_view kOverlayStrokeWidth = "1";
 
 struct MarkStyle {
   std::string_view name;
@@ -257,7 +263,8 @@ void appendFrameAndTicks(const Panel& panel, const Axis& xAxis, const Axis& yAxi
 // One series: each run of consecutive rows with a finite period and value is one polyline; a
 // run of one row is a dot. Returns whether anything was drawn.
 bool appendSeries(const SpectraTable& table, const Series& series, const Panel& panel,
-                  const Axis& xAxis, const Axis& yAxis, std::string& out) {
+                  const Axis& xAxis, const Axis& yAxis, std::string& out,
+                  std::string_view strokeWidth = "2") {
   std::string points;
   int32_t runLength = 0;
   double lastX = 0;
@@ -279,7 +286,9 @@ bool appendSeries(const SpectraTable& table, const Series& series, const Panel& 
       out += series.cssClass;
       out += "\" fill=\"none\" stroke=\"";
       out += series.colour;
-      out += "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
+      out += "\" stroke-width=\"";
+      out += strokeWidth;
+      out += "\" stroke-linejoin=\"round\" points=\"";
       out += points;
       out += "\"/>\n";
     }
@@ -335,19 +344,25 @@ void appendMarkLine(const MarkStyle& style, const PeriodMark& mark, LabelSide si
   out += "</text>\n";
 }
 
-// The legend box in the top right corner of the plot area: the two series, then the known marks
-// with their values.
+// The legend box in the top right corner of the plot area: the two series, the overlaid
+// motions if any, then the known marks with their values.
 void appendLegend(const Panel& panel, const PeriodMarks& marks, const Axis& xAxis,
-                  std::string& out) {
+                  std::size_t overlayCount, std::string& out) {
   struct Entry {
     std::string_view colour;
     bool dashed;
     std::string label;
   };
-  std::array<Entry, 4> entries{};
+  std::array<Entry, 5> entries{};
   std::size_t count = 0;
   for (const Series& series : panel.series) {
     entries[count++] = {series.colour, false, std::string(series.name)};
+  }
+  if (overlayCount > 0) {
+    // "PSA-surface, 7 motions": short enough for the legend box.
+    std::string label = std::string(kOverlaySeries.name) + ", " + std::to_string(overlayCount);
+    label += overlayCount == 1 ? " motion" : " motions";
+    entries[count++] = {kOverlaySeries.colour, false, label};
   }
   for (const auto& [style, mark] : {std::pair{kTeStyle, marks.Te}, std::pair{kTsStyle, marks.Ts}}) {
     if (!mark.known) continue;
@@ -474,6 +489,12 @@ void appendXmlText(std::string_view text, std::string& out) {
 
 void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
                       std::string_view fileName, std::string& out) {
+  renderSpectraSvg(table, marks, {}, fileName, out);
+}
+
+void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
+                      std::span<const SpectraTable* const> overlays, std::string_view fileName,
+                      std::string& out) {
   // The period axis is shared by both panels; each panel's value axis starts at 0 or below.
   Extent periods;
   std::array<Extent, 2> values;
@@ -483,6 +504,14 @@ void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
     periods.take(row.Tstr);
     for (std::size_t p = 0; p < kPanels.size(); ++p) {
       for (const Series& series : kPanels[p].series) values[p].take(row.*series.member);
+    }
+  }
+  for (const SpectraTable* overlay : overlays) {
+    for (int32_t i = 0; i < overlay->rowCount; ++i) {
+      const SpectrumRow& row = overlay->rows[static_cast<std::size_t>(i)];
+      if (!std::isfinite(row.Tstr)) continue;
+      periods.take(row.Tstr);
+      values[0].take(row.*kOverlaySeries.member);
     }
   }
   const Axis xAxis = periods.any ? niceAxis(periods.low, periods.high) : niceAxis(0, 1);
@@ -523,6 +552,11 @@ void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
                    out);
     appendMarkLine(kTsStyle, marks.Ts, tsFirst ? LabelSide::Left : LabelSide::Right, panel, xAxis,
                    out);
+    if (p == 0) {
+      for (const SpectraTable* overlay : overlays) {
+        appendSeries(*overlay, kOverlaySeries, panel, xAxis, yAxis, out, kOverlayStrokeWidth);
+      }
+    }
     bool drawn = false;
     for (const Series& series : panel.series) {
       drawn = appendSeries(table, series, panel, xAxis, yAxis, out) || drawn;
@@ -532,7 +566,7 @@ void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
     } else if (!drawn) {
       appendCentredNote(panel, "No finite values to plot", out);
     }
-    appendLegend(panel, marks, xAxis, out);
+    appendLegend(panel, marks, xAxis, p == 0 ? overlays.size() : 0, out);
     out += "</g>\n";
   }
 

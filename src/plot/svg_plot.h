@@ -3,6 +3,7 @@
 // vertical lines when they are known.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,13 @@ namespace terraquake::plot {
 // marks are <line class="mark-te"> and <line class="mark-ts">.
 void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
                       std::string_view fileName, std::string& out);
+
+// As above, with the PSA-surface of each table of `overlays` drawn under the table's own curves
+// as a thin light line, <polyline class="overlay-psa-surface">: the motions of a suite under
+// their mean spectrum. The axes take in the overlaid values too.
+void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
+                      std::span<const SpectraTable* const> overlays, std::string_view fileName,
+                      std::string& out);
 
 // Appends `text` as XML character data (also safe in an attribute value): & < > " ' escaped,
 // control characters and bytes that do not form UTF-8 replaced by '?'.

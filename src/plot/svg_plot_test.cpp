@@ -243,6 +243,39 @@ TEST(SpectraSvg, TitleNamesTheFile) {
   EXPECT_TRUE(wellFormed(svg, "title.svg"));
 }
 
+// Overlaid surface spectra go under the table's curves, in the PSA panel only, thin, and the
+// value axis reaches their peak.
+TEST(SpectraSvg, OverlaidSurfaceSpectra) {
+  const auto table = triangleSpectrum();
+  const auto high = triangleSpectrum();
+  for (int32_t i = 0; i < high->rowCount; ++i)
+    high->rows[static_cast<std::size_t>(i)].psaSurface *= 3;
+  const auto low = triangleSpectrum();
+  const std::vector<const SpectraTable*> overlays = {high.get(), low.get()};
+  std::string svg;
+  renderSpectraSvg(*table, {}, overlays, "mean.spc", svg);
+  const std::string psa = panelOf(svg, "panel-psa");
+
+  const auto overlaid = polylines(psa, "overlay-psa-surface");
+  ASSERT_EQ(overlaid.size(), 2u);
+  // The first overlay's surface peak, 3 x 0.4 g = 1.2 g at T = 1 s, stands on its ticks.
+  const Point peak = highest(overlaid[0]);
+  EXPECT_NEAR(peak.x, tickPosition(psa, "x-tick", 1.0), 0.01);
+  EXPECT_NEAR(peak.y, tickPosition(psa, "y-tick", 1.2), 0.01);
+  EXPECT_LT(psa.find("overlay-psa-surface"), psa.find("<polyline class=\"psa-bedrock\""));
+  const std::vector<Element> lines = elements(psa, "<polyline class=\"overlay-psa-surface\"");
+  EXPECT_EQ(attribute(lines[0].tag, "stroke-width"), "1");
+  EXPECT_NE(psa.find(">PSA-surface, 2 motions<"), std::string::npos);
+  EXPECT_EQ(panelOf(svg, "panel-amplification").find("overlay"), std::string::npos);
+  EXPECT_EQ(polylines(psa, "psa-surface").size(), 1u);
+  EXPECT_TRUE(wellFormed(svg, "overlay.svg"));
+
+  // No overlay: the same document as without the argument.
+  std::string plain;
+  renderSpectraSvg(*table, {}, {}, "mean.spc", plain);
+  EXPECT_EQ(plain, render(*table, {}, "mean.spc"));
+}
+
 TEST(XmlText, Escapes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"plain.spc", "plain.spc"},
