@@ -25,8 +25,6 @@ using textio::Target;
 constexpr float kGInMetresPerSecondSquared = 9.80665f;       // m/s2
 constexpr float kGInCentimetresPerSecondSquared = 980.665f;  // cm/s2
 
-// A source line longer than this is refused (PEER lines have 80 columns or fewer).
-constexpr std::size_t kMaxLineChars = 4096;
 // The most values one line may hold.
 constexpr std::size_t kMaxValuesPerLine = 64;
 
@@ -39,33 +37,8 @@ constexpr int32_t kStepToleranceDivisor = 100;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Line {
-  std::array<char, kMaxLineChars> chars{};
-  std::size_t size = 0;
-  bool tooLong = false;
-  std::string_view text() const { return {chars.data(), size}; }
-};
-
-enum class LineStatus { Taken, EndOfInput, ReadFailed };
-
-// Takes the next line off `input`, without its line end.
-LineStatus takeLine(InputStream& input, Line& line) {
-  line.size = 0;
-  line.tooLong = false;
-  const int first = input.peek();
-  if (first == InputStream::kEndOfInput) return LineStatus::EndOfInput;
-  if (first == InputStream::kReadFailed) return LineStatus::ReadFailed;
-  while (true) {
-    const int c = input.get();
-    if (c == InputStream::kEndOfLine || c == InputStream::kEndOfInput) return LineStatus::Taken;
-    if (c == InputStream::kReadFailed) return LineStatus::ReadFailed;
-    if (line.size == line.chars.size()) {
-      line.tooLong = true;
-    } else {
-      line.chars[line.size++] = static_cast<char>(c);
-    }
-  }
-}
+using textio::LineStatus;
+using Line = textio::TextLine;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -18,40 +18,12 @@ using textio::InputStream;
 using textio::ReadStatus;
 using textio::Target;
 
-// Far beyond the 60 columns of a spectra row and the 58 of a results line.
-constexpr std::size_t kMaxLineChars = 4096;
-
 // The program writes each row as 5F12.6: five fields of 12 columns from column 1.
 constexpr std::size_t kRowFields = 5;
 constexpr std::size_t kFieldColumns = 12;
 
-struct Line {
-  std::array<char, kMaxLineChars> chars{};
-  std::size_t size = 0;
-  bool tooLong = false;
-  std::string_view text() const { return {chars.data(), size}; }
-};
-
-enum class LineStatus { Taken, EndOfInput, ReadFailed };
-
-// Takes the next line off `input`, without its line end.
-LineStatus takeLine(InputStream& input, Line& line) {
-  line.size = 0;
-  line.tooLong = false;
-  const int first = input.peek();
-  if (first == InputStream::kEndOfInput) return LineStatus::EndOfInput;
-  if (first == InputStream::kReadFailed) return LineStatus::ReadFailed;
-  while (true) {
-    const int c = input.get();
-    if (c == InputStream::kEndOfLine || c == InputStream::kEndOfInput) return LineStatus::Taken;
-    if (c == InputStream::kReadFailed) return LineStatus::ReadFailed;
-    if (line.size == line.chars.size()) {
-      line.tooLong = true;
-    } else {
-      line.chars[line.size++] = static_cast<char>(c);
-    }
-  }
-}
+using textio::LineStatus;
+using Line = textio::TextLine;
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -19,9 +19,6 @@ namespace terraquake::textio {
 
 namespace {
 
-// The longest line prefix a fixed-field read looks at; the accelerogram's 8F9.6 uses 72 columns.
-constexpr std::size_t kFixedFieldColumns = 4096;
-
 // One file channel: the open file (or none), its identity for "same file" and its name as opened.
 struct FileChannel {
   int fd = -1;
@@ -213,16 +210,9 @@ void readFixedFields(Channel channel, const Layout& layout, std::span<float> tar
   if (first == InputStream::kEndOfInput) fatalError(Report::EndOfFile, channel);
   if (first == InputStream::kReadFailed) fatalError(Report::ReadError, channel);
   // The fields lie within the first columns of the line; the rest is passed over unread.
-  std::array<char, kFixedFieldColumns> line{};
-  std::size_t size = 0;
-  while (size < line.size()) {
-    const int c = input->peek();
-    if (c < 0) break;
-    line[size++] = static_cast<char>(c);
-    input->get();
-  }
-  if (!input->skipLine()) fatalError(Report::ReadError, channel);
-  const ReadStatus status = parseFixedFields({line.data(), size}, layout, targets);
+  TextLine line;
+  if (takeLine(*input, line) == LineStatus::ReadFailed) fatalError(Report::ReadError, channel);
+  const ReadStatus status = parseFixedFields(line.text(), layout, targets);
   reportReadStatus(status, channel, Report::InputConversion);
 }
 

@@ -100,4 +100,22 @@ bool InputStream::skipLine() {
   }
 }
 
+LineStatus takeLine(InputStream& input, TextLine& line) {
+  line.size = 0;
+  line.tooLong = false;
+  const int first = input.peek();
+  if (first == InputStream::kEndOfInput) return LineStatus::EndOfInput;
+  if (first == InputStream::kReadFailed) return LineStatus::ReadFailed;
+  while (true) {
+    const int c = input.get();
+    if (c == InputStream::kEndOfLine || c == InputStream::kEndOfInput) return LineStatus::Taken;
+    if (c == InputStream::kReadFailed) return LineStatus::ReadFailed;
+    if (line.size == line.chars.size()) {
+      line.tooLong = true;
+    } else {
+      line.chars[line.size++] = static_cast<char>(c);
+    }
+  }
+}
+
 }  // namespace terraquake::textio

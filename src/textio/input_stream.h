@@ -41,4 +41,20 @@ class InputStream {
   std::size_t size_ = 0;
 };
 
+// One line of text without its line end: its first kMaxChars characters, and whether it held more
+// (the rest is passed over). Far beyond the 72 columns of an accelerogram line and the 60 of a
+// spectra row.
+struct TextLine {
+  static constexpr std::size_t kMaxChars = 4096;
+  std::array<char, kMaxChars> chars{};
+  std::size_t size = 0;
+  bool tooLong = false;
+  std::string_view text() const { return {chars.data(), size}; }
+};
+
+enum class LineStatus { Taken, EndOfInput, ReadFailed };
+
+// Takes the next line off `input`, with its line end.
+LineStatus takeLine(InputStream& input, TextLine& line);
+
 }  // namespace terraquake::textio
