@@ -18,34 +18,23 @@
 // when the tests run as root. Setting TERRAQUAKE_UPDATE=1 writes what the program produced into
 // expected/ instead (new fixtures are then read by hand).
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using terraquake::test_support::readFile;
+using terraquake::test_support::writeFileMakingFolders;
 
 // Every regular file below `root`, by its path relative to `root`.
 std::map<std::string, std::string> filesBelow(const fs::path& root) {
@@ -60,37 +49,19 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   return files;
 }
 
-struct RunResult {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using RunResult = terraquake::test_support::ProgramResult;
 
 RunResult runProgram(const fs::path& workDir, const fs::path& stdinFile,
                      const fs::path& stdoutTarget) {
-  const fs::path outFile = workDir.parent_path() / "stdout";
-  const fs::path errFile = workDir.parent_path() / "stderr";
-  const fs::path& outPath = stdoutTarget.empty() ? outFile : stdoutTarget;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    if (!freopen(stdinFile.c_str(), "rb", stdin) || !freopen(outPath.c_str(), "wb", stdout) ||
-        !freopen(errFile.c_str(), "wb", stderr)) {
-      _exit(126);
-    }
-    // File modes apply to the program as to an ordinary user (without effect when not root).
-    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    execl(TERRAQUAKE_BINARY, TERRAQUAKE_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult result;
-  result.out = readFile(outFile);
-  result.err = readFile(errFile);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return result;
+  terraquake::test_support::ProgramRun program;
+  program.argv = {TERRAQUAKE_BINARY};
+  program.folder = workDir;
+  program.input = stdinFile;
+  program.outFile = workDir.parent_path() / "stdout";
+  program.errFile = workDir.parent_path() / "stderr";
+  program.outTarget = stdoutTarget;
+  program.inChild = terraquake::test_support::dropFileModeCapabilities;
+  return terraquake::test_support::runProgram(program);
 }
 
 std::vector<std::string> caseNames() {
@@ -107,9 +78,8 @@ class EndToEnd : public testing::TestWithParam<std::string> {};
 TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
   const fs::path caseDir = fs::path(TERRAQUAKE_CASES_DIR) / GetParam();
   const fs::path expected = caseDir / "expected";
-  char pattern[] = "/tmp/terraquake-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path scratch = pattern;
+  const fs::path scratch = terraquake::test_support::makeScratchFolder("/tmp/terraquake-e2e-");
+  ASSERT_FALSE(scratch.empty());
   const fs::path workDir = scratch / "run";
   fs::create_directories(workDir);
   if (fs::exists(caseDir / "files")) {
@@ -131,10 +101,12 @@ TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
 
   if (std::getenv("TERRAQUAKE_UPDATE") != nullptr) {
     fs::remove_all(expected);
-    writeFile(expected / "stdout", result.out);
-    if (!result.err.empty()) writeFile(expected / "stderr", result.err);
-    if (result.status != 0) writeFile(expected / "status", std::to_string(result.status) + "\n");
-    for (const auto& [name, content] : produced) writeFile(expected / "files" / name, content);
+    writeFileMakingFolders(expected / "stdout", result.out);
+    if (!result.err.empty()) writeFileMakingFolders(expected / "stderr", result.err);
+    if (result.status != 0)
+      writeFileMakingFolders(expected / "status", std::to_string(result.status) + "\n");
+    for (const auto& [name, content] : produced)
+      writeFileMakingFolders(expected / "files" / name, content);
   } else {
     EXPECT_EQ(result.out, readFile(expected / "stdout"));
     EXPECT_EQ(result.err, fs::exists(expected / "stderr") ? readFile(expected / "stderr") : "");

@@ -1,69 +1,33 @@
 // terraquake-convert run as a program: its arguments, output file, messages and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using terraquake::test_support::readFile;
+using terraquake::test_support::writeFile;
+using ToolRun = terraquake::test_support::ProgramResult;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class ConvertTool : public ::testing::Test {
+class ConvertTool : public terraquake::test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "convert_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ConvertTool() : ScratchFolderTest(::testing::TempDir() + "convert_tool_") {}
 
   // Runs the tool in the scratch folder with `arguments`.
   ToolRun run(const std::vector<std::string>& arguments) {
-    const fs::path outFile = dir_ / ".stdout";
-    const fs::path errFile = dir_ / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char*> argv = {const_cast<char*>(TERRAQUAKE_CONVERT_BINARY)};
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      if (chdir(dir_.c_str()) != 0 || !freopen(outFile.c_str(), "wb", stdout) ||
-          !freopen(errFile.c_str(), "wb", stderr)) {
-        _exit(126);
-      }
-      execv(TERRAQUAKE_CONVERT_BINARY, argv.data());
-      _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    ToolRun result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = readFile(outFile);
-    result.err = readFile(errFile);
-    return result;
+    terraquake::test_support::ProgramRun tool;
+    tool.argv = {TERRAQUAKE_CONVERT_BINARY};
+    tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
+    tool.folder = dir_;
+    tool.outFile = dir_ / ".stdout";
+    tool.errFile = dir_ / ".stderr";
+    return terraquake::test_support::runProgram(tool);
   }
-
-  fs::path dir_;
 };
 
 const std::string kPeer =

@@ -1,0 +1,80 @@
+// Test support shared by the unit and end-to-end tests: whole-file reads and writes, fresh scratch
+// folders, and a built program run in a folder with its console captured in files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace terraquake::test_support {
+
+// The whole file, bytes as written; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Writes `content` as the whole file; the folder must exist.
+void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// As writeFile, making the folders on the way first.
+void writeFileMakingFolders(const std::filesystem::path& path, const std::string& content);
+
+// A fresh folder `prefix` + six random characters; `prefix` holds the parent folder and the start
+// of the name (e.g. "/tmp/terraquake-case-"). Empty when it cannot be made.
+std::filesystem::path makeScratchFolder(const std::string& prefix);
+
+// Whether a scratch-folder fixture makes its folder the working folder during the test.
+enum class WorkIn { ScratchFolder, CurrentFolder };
+
+// A fixture with a fresh scratch folder `dir_` for each test, removed when the test ends. With
+// WorkIn::ScratchFolder the test runs in it, and the previous working folder comes back at the end.
+class ScratchFolderTest : public ::testing::Test {
+ protected:
+  explicit ScratchFolderTest(std::string prefix, WorkIn workIn = WorkIn::CurrentFolder)
+      : prefix_(std::move(prefix)), workIn_(workIn) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path dir_;
+
+ private:
+  std::string prefix_;
+  WorkIn workIn_;
+  std::filesystem::path previousDir_;
+};
+
+// The exit status a run reports when the program was ended by a signal.
+enum class SignalStatus {
+  Plus128,   // 128 + the signal number, as a shell reports it
+  MinusOne,  // -1
+};
+
+// One run of a built program.
+struct ProgramRun {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::filesystem::path folder;   // the working folder
+  std::filesystem::path input;    // standard input; empty: the test's own
+  std::filesystem::path outFile;  // standard output, read back as `out`
+  std::filesystem::path errFile;  // standard error, read back as `err`
+  // Where standard output goes instead of outFile (e.g. /dev/full); empty: outFile.
+  std::filesystem::path outTarget;
+  SignalStatus signalStatus = SignalStatus::Plus128;
+  // Run in the child after the console is redirected, just before the program starts.
+  void (*inChild)() = nullptr;
+};
+
+struct ProgramResult {
+  int status = -1;  // exit status (126: the console could not be redirected, 127: no program)
+  std::string out;
+  std::string err;
+};
+
+// Runs the program and waits for it. The capture files stay where they are.
+ProgramResult runProgram(const ProgramRun& run);
+
+// Takes away the capabilities that let root pass over file modes, so file modes apply to the
+// program as to an ordinary user (without effect when not root). For ProgramRun::inChild.
+void dropFileModeCapabilities();
+
+}  // namespace terraquake::test_support
