@@ -8,27 +8,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace terraquake::suite {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readFile;
 
-class ChildProcess : public ::testing::Test {
+class ChildProcess : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "terraquake-suite-child-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  ChildProcess()
+      : ScratchFolderTest((fs::temp_directory_path() / "terraquake-suite-child-").string()) {}
 
   // Starts the shell on `script` in the folder and waits for it.
   int runShell(const std::string& script, const ConsoleFiles& console) {
@@ -39,8 +33,6 @@ class ChildProcess : public ::testing::Test {
     EXPECT_EQ(waitForAnyProgram(status), pid);
     return status;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ChildProcess, ConsoleOnFilesInItsFolder) {

@@ -1,28 +1,21 @@
 #include "suite/suite_case.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace terraquake::suite {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 // A case as a hand-edited file may hold it: LF line ends, values off their columns, a derived
 // velocity that is not the one the blow count gives, a DT with more decimals than F8.5.
@@ -46,15 +39,10 @@ const std::string kCase =
     "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\n"
     "0.0, 3.0, 0.02\n";
 
-class SuiteCase : public ::testing::Test {
+class SuiteCase : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "terraquake-suite-case-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  SuiteCase()
+      : ScratchFolderTest((fs::temp_directory_path() / "terraquake-suite-case-").string()) {}
 };
 
 TEST_F(SuiteCase, ReadsWithTheProgramsReaderFromAnyFolder) {

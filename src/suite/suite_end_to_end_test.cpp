@@ -10,25 +10,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using terraquake::test_support::readFile;
+using terraquake::test_support::writeFile;
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,40 +46,20 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   return files;
 }
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = terraquake::test_support::ProgramResult;
 
 // Runs `argv` in `folder` with standard input from `input` (or /dev/null), the console in files.
 Ran run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& input = {}) {
-  const fs::path outFile = folder / ".stdout";
-  const fs::path errFile = folder / ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const std::string in = input.empty() ? "/dev/null" : input.string();
-    const int inFd = open(in.c_str(), O_RDONLY);
-    const int outFd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (inFd < 0 || outFd < 0 || errFd < 0 || dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 ||
-        dup2(errFd, 2) < 0 || chdir(folder.c_str()) != 0) {
-      _exit(126);
-    }
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  Ran ran;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ran.out = readFile(outFile);
-  ran.err = readFile(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
+  terraquake::test_support::ProgramRun program;
+  program.argv = argv;
+  program.folder = folder;
+  program.input = input.empty() ? fs::path("/dev/null") : input;
+  program.outFile = folder / ".stdout";
+  program.errFile = folder / ".stderr";
+  program.signalStatus = terraquake::test_support::SignalStatus::MinusOne;
+  const Ran ran = terraquake::test_support::runProgram(program);
+  fs::remove(program.outFile);
+  fs::remove(program.errFile);
   return ran;
 }
 
@@ -183,12 +157,13 @@ std::string runOnTerminal(const std::vector<std::string>& argv, const fs::path& 
   return shown;
 }
 
-class SuiteEndToEnd : public ::testing::Test {
+class SuiteEndToEnd : public terraquake::test_support::ScratchFolderTest {
  protected:
+  SuiteEndToEnd() : ScratchFolderTest((fs::temp_directory_path() / "terraquake-suite-").string()) {}
+
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "terraquake-suite-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ScratchFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::copy_file(TERRAQUAKE_EXAMPLE_CASE, dir_ / "site.case");
     generate("quake-a.txt", "1");
     generate("quake-b.txt", "2");
@@ -200,7 +175,6 @@ class SuiteEndToEnd : public ::testing::Test {
     broken.replace(line + 18, 9, " 0.0x1234");
     writeFile(dir_ / "broken.txt", broken);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void generate(const std::string& name, const std::string& seed) {
     const Ran ran = run({SYNTHETIC_ACCELEROGRAM_BINARY, seed, "800", "0.01", "0.2"}, dir_);
@@ -213,8 +187,6 @@ class SuiteEndToEnd : public ::testing::Test {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run(argv, dir_);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(SuiteEndToEnd, TwoRunsCompleteOneFailsWithTheProgramsReport) {
