@@ -7,40 +7,27 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/test_support.h"
 #include "textio/channels.h"
 
 namespace terraquake::cases::testing_support {
 
-inline std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readFile;
+using test_support::writeFile;
 
-inline void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
-}
-
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    previousDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "terraquake-case-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    workDir_ = pattern;
-    std::filesystem::current_path(workDir_);
-  }
+  ConsoleTest()
+      : ScratchFolderTest((std::filesystem::temp_directory_path() / "terraquake-case-").string(),
+                          test_support::WorkIn::ScratchFolder) {}
 
   void TearDown() override {
     textio::closeAllChannels();
     closeConsole();
-    std::filesystem::current_path(previousDir_);
-    std::filesystem::remove_all(workDir_);
+    ScratchFolderTest::TearDown();
   }
 
   // Attaches the console: `answers` is what the user types, the output starts empty.
@@ -68,8 +55,6 @@ class ConsoleTest : public ::testing::Test {
     outputFd_ = -1;
   }
 
-  std::filesystem::path previousDir_;
-  std::filesystem::path workDir_;
   int inputFd_ = -1;
   int outputFd_ = -1;
 };

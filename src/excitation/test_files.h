@@ -3,14 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace terraquake::excitation::testing_files {
 
@@ -19,9 +17,10 @@ namespace terraquake::excitation::testing_files {
 class ScratchDirectory {
  public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = ::testing::TempDir() + "terraquake_excitation_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::filesystem::current_path(pattern);
+    const std::filesystem::path folder =
+        test_support::makeScratchFolder(::testing::TempDir() + "terraquake_excitation_");
+    if (folder.empty()) std::abort();
+    std::filesystem::current_path(folder);
   }
   ~ScratchDirectory() { std::filesystem::current_path(previous_); }
   ScratchDirectory(const ScratchDirectory&) = delete;
@@ -31,14 +30,8 @@ class ScratchDirectory {
   std::filesystem::path previous_;
 };
 
-inline void writeFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
-
-inline std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 inline bool fileExists(const std::string& name) {
   return std::filesystem::exists(name);

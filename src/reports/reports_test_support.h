@@ -4,13 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -18,36 +14,28 @@
 #include "excitation/excitation_analysis.h"
 #include "reports/reports.h"
 #include "site/site_response.h"
+#include "support/test_support.h"
 #include "textio/channels.h"
 
 namespace terraquake::reports::testing {
 
-class ScratchDirectoryTest : public ::testing::Test {
+class ScratchDirectoryTest : public test_support::ScratchFolderTest {
  protected:
+  ScratchDirectoryTest()
+      : ScratchFolderTest((std::filesystem::temp_directory_path() / "tq_reports_").string(),
+                          test_support::WorkIn::ScratchFolder) {}
   void SetUp() override {
     textio::closeAllChannels();
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tq_reports_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-    std::filesystem::current_path(scratch_);
+    ScratchFolderTest::SetUp();
   }
   void TearDown() override {
     textio::closeAllChannels();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
+    ScratchFolderTest::TearDown();
   }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path scratch_;
 };
 
 // The whole file, bytes as written. Call after textio::closeAllChannels().
-inline std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readFile;
 
 // Records as a file holds them: each one followed by CR LF.
 inline std::string records(std::initializer_list<std::string_view> lines) {

@@ -11,24 +11,17 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
+#include "support/test_support.h"
 #include "textio/error_report.h"
 
 namespace terraquake::textio {
 namespace {
 
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& name, const std::string& content) {
-  std::ofstream(name, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 // A regular expression matching exactly `line` and its LF, nothing before or after.
 std::string wholeLine(std::string_view line) {
@@ -44,14 +37,15 @@ std::string severe(std::string_view numberAndMessage) {
   return wholeLine("terraquake: severe " + std::string(numberAndMessage));
 }
 
-class ChannelsTest : public ::testing::Test {
+class ChannelsTest : public test_support::ScratchFolderTest {
  protected:
+  ChannelsTest()
+      : ScratchFolderTest((std::filesystem::temp_directory_path() / "terraquake-textio-").string(),
+                          test_support::WorkIn::ScratchFolder) {}
+
   void SetUp() override {
-    previousDir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "terraquake-textio-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    workDir_ = pattern;
-    std::filesystem::current_path(workDir_);
+    ScratchFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     type("");
   }
 
@@ -59,8 +53,7 @@ class ChannelsTest : public ::testing::Test {
     closeAllChannels();
     closeConsole();
     attachConsole(0, 1);
-    std::filesystem::current_path(previousDir_);
-    std::filesystem::remove_all(workDir_);
+    ScratchFolderTest::TearDown();
   }
 
   // The console: `answers` is what is typed; what it shows collects in a file.
@@ -92,8 +85,6 @@ class ChannelsTest : public ::testing::Test {
     outputFd_ = -1;
   }
 
-  std::filesystem::path previousDir_;
-  std::filesystem::path workDir_;
   int inputFd_ = -1;
   int outputFd_ = -1;
 };
