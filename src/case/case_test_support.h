@@ -3,9 +3,7 @@
 // the console shows.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -26,19 +24,16 @@ class ConsoleTest : public test_support::ScratchFolderTest {
 
   void TearDown() override {
     textio::closeAllChannels();
-    closeConsole();
+    test_support::closeConsoleFiles(console_);
     ScratchFolderTest::TearDown();
   }
 
   // Attaches the console: `answers` is what the user types, the output starts empty.
   void type(const std::string& answers) {
-    closeConsole();
-    writeFile(kAnswers, answers);
-    inputFd_ = open(kAnswers, O_RDONLY);
-    outputFd_ = open(kConsole, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(inputFd_, 0);
-    ASSERT_GE(outputFd_, 0);
-    textio::attachConsole(inputFd_, outputFd_);
+    test_support::openConsoleFiles(kAnswers, answers, kConsole, console_);
+    ASSERT_GE(console_.inputFd, 0);
+    ASSERT_GE(console_.outputFd, 0);
+    textio::attachConsole(console_.inputFd, console_.outputFd);
   }
 
   // Everything the console has shown since type().
@@ -48,15 +43,7 @@ class ConsoleTest : public test_support::ScratchFolderTest {
   static constexpr const char* kAnswers = "console-input";
   static constexpr const char* kConsole = "console-output";
 
-  void closeConsole() {
-    if (inputFd_ >= 0) close(inputFd_);
-    if (outputFd_ >= 0) close(outputFd_);
-    inputFd_ = -1;
-    outputFd_ = -1;
-  }
-
-  int inputFd_ = -1;
-  int outputFd_ = -1;
+  test_support::ConsoleFiles console_;
 };
 
 }  // namespace terraquake::cases::testing_support

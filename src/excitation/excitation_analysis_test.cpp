@@ -1,8 +1,6 @@
 #include "excitation/excitation_analysis.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -73,25 +71,16 @@ class AnalyseExcitation : public ::testing::Test {
   }
 
   void attach(const std::string& answers) {
-    closeConsoleFiles();
-    writeFile("console.in", answers);
-    inputFd_ = ::open("console.in", O_RDONLY);
-    outputFd_ = ::open("console.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(inputFd_, 0);
-    ASSERT_GE(outputFd_, 0);
-    textio::attachConsole(inputFd_, outputFd_);
+    test_support::openConsoleFiles("console.in", answers, "console.out", console_);
+    ASSERT_GE(console_.inputFd, 0);
+    ASSERT_GE(console_.outputFd, 0);
+    textio::attachConsole(console_.inputFd, console_.outputFd);
   }
 
-  void closeConsoleFiles() {
-    if (inputFd_ >= 0) ::close(inputFd_);
-    if (outputFd_ >= 0) ::close(outputFd_);
-    inputFd_ = -1;
-    outputFd_ = -1;
-  }
+  void closeConsoleFiles() { test_support::closeConsoleFiles(console_); }
 
   ScratchDirectory directory;
-  int inputFd_ = -1;
-  int outputFd_ = -1;
+  test_support::ConsoleFiles console_;
 };
 
 // The console output of the dialog, Te shown in F6.3 and N in I3.

@@ -14,20 +14,9 @@ using terraquake::test_support::readFile;
 using terraquake::test_support::writeFile;
 using ToolRun = terraquake::test_support::ProgramResult;
 
-class PlotTool : public terraquake::test_support::ScratchFolderTest {
+class PlotTool : public terraquake::test_support::ToolTest {
  protected:
-  PlotTool() : ScratchFolderTest(::testing::TempDir() + "plot_tool_") {}
-
-  // Runs the tool in the scratch folder with `arguments`.
-  ToolRun run(const std::vector<std::string>& arguments) {
-    terraquake::test_support::ProgramRun tool;
-    tool.argv = {TERRAQUAKE_PLOT_BINARY};
-    tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
-    tool.folder = dir_;
-    tool.outFile = dir_ / ".stdout";
-    tool.errFile = dir_ / ".stderr";
-    return terraquake::test_support::runProgram(tool);
-  }
+  PlotTool() : ToolTest(::testing::TempDir() + "plot_tool_", TERRAQUAKE_PLOT_BINARY) {}
 };
 
 const std::string kSpectra =

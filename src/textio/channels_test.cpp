@@ -51,42 +51,31 @@ class ChannelsTest : public test_support::ScratchFolderTest {
 
   void TearDown() override {
     closeAllChannels();
-    closeConsole();
+    test_support::closeConsoleFiles(console_);
     attachConsole(0, 1);
     ScratchFolderTest::TearDown();
   }
 
   // The console: `answers` is what is typed; what it shows collects in a file.
   void type(const std::string& answers) {
-    closeConsole();
-    writeFile("console-input", answers);
-    inputFd_ = ::open("console-input", O_RDONLY);
-    outputFd_ = ::open("console-output", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(inputFd_, 0);
-    ASSERT_GE(outputFd_, 0);
-    attachConsole(inputFd_, outputFd_);
+    test_support::openConsoleFiles("console-input", answers, "console-output", console_);
+    ASSERT_GE(console_.inputFd, 0);
+    ASSERT_GE(console_.outputFd, 0);
+    attachConsole(console_.inputFd, console_.outputFd);
   }
 
   // The console output goes to `fd` (owned by the test from now on).
   void showOn(int fd) {
     ASSERT_GE(fd, 0);
-    if (outputFd_ >= 0) ::close(outputFd_);
-    outputFd_ = fd;
-    attachConsole(inputFd_, outputFd_);
+    if (console_.outputFd >= 0) ::close(console_.outputFd);
+    console_.outputFd = fd;
+    attachConsole(console_.inputFd, console_.outputFd);
   }
 
   static std::string shown() { return readFile("console-output"); }
 
  private:
-  void closeConsole() {
-    if (inputFd_ >= 0) ::close(inputFd_);
-    if (outputFd_ >= 0) ::close(outputFd_);
-    inputFd_ = -1;
-    outputFd_ = -1;
-  }
-
-  int inputFd_ = -1;
-  int outputFd_ = -1;
+  test_support::ConsoleFiles console_;
 };
 
 using ChannelsDeathTest = ChannelsTest;

@@ -90,6 +90,31 @@ ProgramResult runProgram(const ProgramRun& run) {
   return result;
 }
 
+ProgramResult ToolTest::run(const std::vector<std::string>& arguments) const {
+  ProgramRun tool;
+  tool.argv = {binary_};
+  tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
+  tool.folder = dir_;
+  tool.outFile = dir_ / ".stdout";
+  tool.errFile = dir_ / ".stderr";
+  return runProgram(tool);
+}
+
+void openConsoleFiles(const fs::path& inputFile, const std::string& answers,
+                      const fs::path& outputFile, ConsoleFiles& console) {
+  closeConsoleFiles(console);
+  writeFile(inputFile, answers);
+  console.inputFd = open(inputFile.c_str(), O_RDONLY);
+  console.outputFd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+void closeConsoleFiles(ConsoleFiles& console) {
+  if (console.inputFd >= 0) close(console.inputFd);
+  if (console.outputFd >= 0) close(console.outputFd);
+  console.inputFd = -1;
+  console.outputFd = -1;
+}
+
 void dropFileModeCapabilities() {
   prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
   prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);

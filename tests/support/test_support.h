@@ -73,6 +73,34 @@ struct ProgramResult {
 // Runs the program and waits for it. The capture files stay where they are.
 ProgramResult runProgram(const ProgramRun& run);
 
+// A fixture running one built tool in a fresh scratch folder (the scratch-folder fixture's), with
+// its console captured in the folder's .stdout and .stderr; standard input is the test's own.
+class ToolTest : public ScratchFolderTest {
+ protected:
+  ToolTest(std::string prefix, std::string binary)
+      : ScratchFolderTest(std::move(prefix)), binary_(std::move(binary)) {}
+
+  // Runs the tool in the scratch folder with `arguments`.
+  ProgramResult run(const std::vector<std::string>& arguments) const;
+
+ private:
+  std::string binary_;
+};
+
+// A console on two files: what is typed is read from one, what it shows collects in the other.
+struct ConsoleFiles {
+  int inputFd = -1;
+  int outputFd = -1;
+};
+
+// Closes the files already open, writes `answers` as the input file and opens it for reading, and
+// opens the output file empty for writing; a file that cannot be opened leaves its descriptor -1.
+void openConsoleFiles(const std::filesystem::path& inputFile, const std::string& answers,
+                      const std::filesystem::path& outputFile, ConsoleFiles& console);
+
+// Closes the files that are open.
+void closeConsoleFiles(ConsoleFiles& console);
+
 // Takes away the capabilities that let root pass over file modes, so file modes apply to the
 // program as to an ordinary user (without effect when not root). For ProgramRun::inChild.
 void dropFileModeCapabilities();
