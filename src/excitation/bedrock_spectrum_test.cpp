@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "excitation/oscillator.h"
+#include "excitation/test_records.h"
 
 namespace terraquake::excitation {
 namespace {
 
 using cases::SpectrumRange;
 
-// A 0.3 g sine of period Tg from t = DT on.
-std::vector<float> harmonicRecord(int32_t n, double DT, double Tg) {
-  std::vector<float> samples(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    samples[static_cast<std::size_t>(i)] =
-        static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * (i + 1) * DT / Tg));
-  }
-  return samples;
-}
+using testing_records::harmonicRecord;
 
 struct Spectrum {
   std::array<float, kMaxPeriods> psa;

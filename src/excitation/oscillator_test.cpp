@@ -8,8 +8,12 @@
 #include <numbers>
 #include <vector>
 
+#include "excitation/test_records.h"
+
 namespace terraquake::excitation {
 namespace {
+
+using testing_records::harmonicRecord;
 
 constexpr float kXi = 0.05f;
 
@@ -50,16 +54,6 @@ double rungeKuttaPeak(const std::vector<float>& samples, double DT, double omega
     peak = std::max(peak, std::fabs(x));
   }
   return peak;
-}
-
-// A sine of amplitude 0.3 g and period Tg sampled at t = DT, 2 DT, ...: it starts at zero.
-std::vector<float> harmonicRecord(int32_t n, double DT, double Tg) {
-  std::vector<float> samples(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    samples[static_cast<std::size_t>(i)] =
-        static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * (i + 1) * DT / Tg));
-  }
-  return samples;
 }
 
 TEST(OscillatorPeakDisplacement, EmptyAndZeroRecords) {
