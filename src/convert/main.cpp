@@ -3,16 +3,13 @@
 // prints the number of points and DT to type into the case.
 //
 // usage: terraquake-convert IN [-o OUT] [--dt DT] [--units g|m/s2|cm/s2]
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,10 +19,14 @@
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
+#include "textio/tool_files.h"
 
 namespace {
 
+using terraquake::textio::printWarnings;
 using terraquake::textio::refuse;
+using terraquake::textio::warn;
+using terraquake::textio::writeToolOutput;
 namespace convert = terraquake::convert;
 
 constexpr const char* kUsage =
@@ -101,25 +102,6 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-void warn(const std::string& message) {
-  std::fprintf(stderr, "terraquake: warning: %s\n", message.c_str());
-}
-
-void printWarnings(std::string_view warnings) {
-  while (!warnings.empty()) {
-    const std::size_t end = warnings.find('\n');
-    warn(std::string(warnings.substr(0, end)));
-    warnings.remove_prefix(end == std::string_view::npos ? warnings.size() : end + 1);
-  }
-}
-
-void writeOutput(const std::string& name, const std::string& text) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) refuse("cannot create %s: %s", name.c_str(), std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) refuse("cannot write %s", name.c_str());
-}
-
 // The file name as it is typed at the prompt: between apostrophes (doubled inside) when a blank,
 // comma, slash or quote would end or change the answer.
 std::string typedName(std::string_view name) {
@@ -147,10 +129,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::string warnings;
   {
-    const int fd = ::open(arguments.inputFile.c_str(), O_RDONLY);
-    if (fd < 0) {
-      refuse("cannot open %s: %s", arguments.inputFile.c_str(), std::strerror(errno));
-    }
+    const int fd = terraquake::textio::openToolInput(arguments.inputFile);
     terraquake::textio::InputStream input(fd);
     const bool read = convert::readSourceRecord(input, arguments.inputFile, arguments.options,
                                                 record, error, warnings);
@@ -162,7 +141,7 @@ int main(int argc, char** argv) {
 
   std::string text;
   convert::formatAccelerogram(record, convert::headerText(record, arguments.inputFile), text);
-  writeOutput(arguments.outputFile, text);
+  writeToolOutput(arguments.outputFile, text);
 
   // The peak, as the program will find it before rescaling; sample i stands at time i x DT.
   int32_t peakIndex = 0;

@@ -4,13 +4,10 @@
 //
 // usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]
 //                       [--overlay SPECTRA_FILE...]
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +17,14 @@
 #include "plot/svg_plot.h"
 #include "textio/error_report.h"
 #include "textio/input_stream.h"
+#include "textio/tool_files.h"
 
 namespace {
 
+using terraquake::textio::openToolInput;
+using terraquake::textio::printWarnings;
 using terraquake::textio::refuse;
+using terraquake::textio::writeToolOutput;
 
 constexpr const char* kUsage =
     "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]"
@@ -69,29 +70,6 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-int openInput(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY);
-  if (fd < 0) refuse("cannot open %s: %s", name.c_str(), std::strerror(errno));
-  return fd;
-}
-
-void writeOutput(const std::string& name, const std::string& text) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) refuse("cannot create %s: %s", name.c_str(), std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) refuse("cannot write %s", name.c_str());
-}
-
-// One "terraquake: warning: " line on standard error for each line of `warnings`.
-void printWarnings(std::string_view warnings) {
-  while (!warnings.empty()) {
-    const std::size_t end = warnings.find('\n');
-    const std::string_view line = warnings.substr(0, end);
-    std::fprintf(stderr, "terraquake: warning: %.*s\n", static_cast<int>(line.size()), line.data());
-    warnings.remove_prefix(end == std::string_view::npos ? warnings.size() : end + 1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +79,7 @@ int main(int argc, char** argv) {
   static plot::SpectraTable table;
   std::string error;
   {
-    const int fd = openInput(arguments.spectraFile);
+    const int fd = openToolInput(arguments.spectraFile);
     textio::InputStream input(fd);
     const bool read = plot::readSpectraTable(input, arguments.spectraFile, table, error);
     ::close(fd);
@@ -110,7 +88,7 @@ int main(int argc, char** argv) {
 
   plot::PeriodMarks marks;
   if (!arguments.resultsFile.empty()) {
-    const int fd = openInput(arguments.resultsFile);
+    const int fd = openToolInput(arguments.resultsFile);
     textio::InputStream input(fd);
     std::string warnings;
     const bool read = plot::readPeriodMarks(input, arguments.resultsFile, marks, error, warnings);
@@ -123,7 +101,7 @@ int main(int argc, char** argv) {
   std::vector<const plot::SpectraTable*> overlaid;
   for (const std::string& name : arguments.overlayFiles) {
     overlays.push_back(std::make_unique<plot::SpectraTable>());
-    const int fd = openInput(name);
+    const int fd = openToolInput(name);
     textio::InputStream input(fd);
     const bool read = plot::readSpectraTable(input, name, *overlays.back(), error);
     ::close(fd);
@@ -133,7 +111,7 @@ int main(int argc, char** argv) {
 
   std::string svg;
   plot::renderSpectraSvg(table, marks, overlaid, arguments.spectraFile, svg);
-  writeOutput(arguments.outputFile, svg);
+  writeToolOutput(arguments.outputFile, svg);
 
   std::printf("%s: %d %s plotted into %s\n", arguments.spectraFile.c_str(), table.rowCount,
               table.rowCount == 1 ? "row" : "rows", arguments.outputFile.c_str());

@@ -1,0 +1,39 @@
+#include "textio/tool_files.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "textio/error_report.h"
+
+namespace terraquake::textio {
+
+int openToolInput(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) refuse("cannot open %s: %s", name.c_str(), std::strerror(errno));
+  return fd;
+}
+
+void writeToolOutput(const std::string& name, const std::string& text) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) refuse("cannot create %s: %s", name.c_str(), std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) refuse("cannot write %s", name.c_str());
+}
+
+void warn(std::string_view message) {
+  std::fprintf(stderr, "terraquake: warning: %.*s\n", static_cast<int>(message.size()),
+               message.data());
+}
+
+void printWarnings(std::string_view warnings) {
+  while (!warnings.empty()) {
+    const std::size_t end = warnings.find('\n');
+    warn(warnings.substr(0, end));
+    warnings.remove_prefix(end == std::string_view::npos ? warnings.size() : end + 1);
+  }
+}
+
+}  // namespace terraquake::textio
