@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "suite/text_lines.h"
 #include "textio/fixed_field.h"
 #include "textio/free_form.h"
 #include "textio/record_layout.h"
@@ -25,15 +26,6 @@ constexpr int32_t kRowValues = 5;
 constexpr double kMillionthsPerUnit = 1000000.0;
 // The largest magnitude F12.6 prints (99999.999999); beyond it the field holds asterisks.
 constexpr double kLargestPrinted = 99999.999999;
-
-bool nextLine(std::string_view& text, std::string_view& line) {
-  if (text.empty()) return false;
-  const std::size_t end = text.find('\n');
-  line = text.substr(0, end);
-  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
 
 // The millionths of a value read from its six-decimal field. A float holds every six-decimal
 // value below 16 closely enough to give its millionths back exactly; above that the program's

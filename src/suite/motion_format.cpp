@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstddef>
 
+#include "suite/text_lines.h"
+
 namespace terraquake::suite {
 namespace {
 
@@ -12,16 +14,6 @@ constexpr std::size_t kFieldsPerLine = 8;
 constexpr std::size_t kLineColumns = kFieldColumns * kFieldsPerLine;
 // The case file holds the point count in I8.
 constexpr int32_t kLargestPointCount = 99999999;
-
-// The next line of `text` without its line end (LF, or CR LF); false when no line is left.
-bool nextLine(std::string_view& text, std::string_view& line) {
-  if (text.empty()) return false;
-  const std::size_t end = text.find('\n');
-  line = text.substr(0, end);
-  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
 
 bool endsWithAt2(std::string_view fileName) {
   constexpr std::string_view kExtension = ".at2";

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "suite/text_lines.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
 #include "textio/record_layout.h"
@@ -34,11 +35,8 @@ std::string_view withoutBlanks(std::string_view text) {
 
 // The value field of the first line starting with `label`; false when there is none.
 bool findValueField(std::string_view text, std::string_view label, std::string_view& field) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  while (nextLine(text, line)) {
     if (line.substr(0, label.size()) == label && line.size() >= kLabelColumns + kValueColumns) {
       field = line.substr(kLabelColumns, kValueColumns);
       return true;

@@ -20,6 +20,7 @@
 #include "suite/motion_format.h"
 #include "suite/run_summary.h"
 #include "suite/suite_case.h"
+#include "suite/text_lines.h"
 
 namespace terraquake::suite {
 namespace {
@@ -235,11 +236,8 @@ void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase&
   std::string warnings;
   readWholeFile(run.folder + "/" + kConvertErrorsName, warnings);
   std::string_view rest = warnings;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  while (nextLine(rest, line)) {
     if (!line.empty()) run.notes.emplace_back(line);
   }
   std::string report;
