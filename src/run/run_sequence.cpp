@@ -46,6 +46,7 @@ void runAnalysis() {
   // Every run starts from empty items, also the second run of a harness that runs many in one
   // process.
   items = RunItems{};
+  textio::reserveConsoleDescriptors();
   cases::AnalysisCase& analysisCase = items.analysisCase;
 
   textio::writeRecords(Channel::ConsoleOutput, kBanner);

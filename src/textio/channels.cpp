@@ -235,6 +235,15 @@ void closeAllChannels() {
   state.readingInput = InputStream();
 }
 
+void reserveConsoleDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() returns the lowest free descriptor: this one.
+    const int reserved = ::open("/dev/null", O_RDONLY);
+    if (reserved >= 0 && reserved != fd) ::close(reserved);
+  }
+}
+
 void attachConsole(int inputFd, int outputFd) {
   Channels& state = channels();
   closeAllChannels();

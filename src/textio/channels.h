@@ -49,6 +49,13 @@ void closeAllChannels();
 // file last opened on the reading or writing channel (without its blanks).
 std::string_view channelFileName(Channel channel);
 
+// Makes sure standard input, output and error are open descriptors, so that no file the run opens
+// can take their place (a report written to a closed standard error would otherwise land in the
+// case file opened after it). A closed one is opened on /dev/null for reading only: a closed
+// input then reads as ended, and writes to a closed output fail as writes. Called once at the
+// start of a run.
+void reserveConsoleDescriptors();
+
 // Test seam: the console channels use these descriptors instead of 0 and 1, and both file
 // channels start empty again.
 void attachConsole(int inputFd, int outputFd);

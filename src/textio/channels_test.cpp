@@ -365,5 +365,22 @@ TEST_F(ChannelsDeathTest, Refusal) {
               wholeLine("terraquake: error: negative SPT blow count -3 in row 2"));
 }
 
+// Standard input and error closed: the next file opened must not take descriptor 0 or 2 (a
+// report would then be written into it), and the console input reads as ended.
+[[noreturn]] void openAFileWithInputAndErrorClosed() {
+  ::close(0);
+  ::close(2);
+  reserveConsoleDescriptors();
+  const int file = ::open("after.txt", O_WRONLY | O_CREAT, 0644);
+  const bool reserved = file > 2 && ::fcntl(0, F_GETFD) != -1 && ::fcntl(2, F_GETFD) != -1;
+  std::array<char, 1> byte{};
+  const bool inputEnded = ::read(0, byte.data(), 1) == 0;
+  std::exit(reserved && inputEnded ? 0 : 1);
+}
+
+TEST_F(ChannelsDeathTest, ClosedStandardDescriptorsAreNotTakenByFiles) {
+  EXPECT_EXIT(openAFileWithInputAndErrorClosed(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace terraquake::textio
