@@ -1,8 +1,9 @@
 #include "case/analysis_case.h"
 
 #include <cmath>
+#include <string>
 
-#include "textio/error_report.h"
+#include "textio/run_error.h"
 
 namespace terraquake::cases {
 namespace {
@@ -39,7 +40,8 @@ void velocityFromSpt(SoilLayer& row) {
 void deriveVelocity(AnalysisCase& analysisCase, int32_t rowNumber) {
   SoilLayer& row = analysisCase.layers[static_cast<std::size_t>(rowNumber - 1)];
   if (row.Nspt < 0 && (isSand(row.soilType) || isClay(row.soilType))) {
-    textio::refuse("negative SPT blow count %d in row %d", row.Nspt, rowNumber);
+    throw textio::Refusal("negative SPT blow count " + std::to_string(row.Nspt) + " in row " +
+                          std::to_string(rowNumber));
   }
   velocityFromSpt(row);
 }
@@ -48,7 +50,8 @@ void deriveVelocity(AnalysisCase& analysisCase, int32_t rowNumber) {
 // that range is refused before any row is asked for or read.
 void checkLayerCount(int32_t layerCount) {
   if (layerCount < 1 || layerCount > kMaxLayers) {
-    textio::refuse("number of layers %d is outside 1 to 999", layerCount);
+    throw textio::Refusal("number of layers " + std::to_string(layerCount) + " is outside 1 to " +
+                          std::to_string(kMaxLayers));
   }
 }
 

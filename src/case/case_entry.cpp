@@ -38,67 +38,67 @@ constexpr Layout kSaveNameQuestion = "/ / ' Save input file as -> ' $";
 // The letter stored for a row whose velocity is typed rather than derived.
 constexpr char kTypedVelocity = 'X';
 
-void ask(const Layout& question) {
-  textio::writeRecords(Channel::ConsoleOutput, question);
+void ask(textio::RunChannels& channels, const Layout& question) {
+  channels.writeRecords(Channel::ConsoleOutput, question);
 }
 
 // Rows 1 to layerCount - 1 are soil layers with a height; row layerCount is the bedrock.
-void enterRow(AnalysisCase& analysisCase, int32_t i) {
+void enterRow(textio::RunChannels& channels, AnalysisCase& analysisCase, int32_t i) {
   SoilLayer& layer = analysisCase.layers[static_cast<std::size_t>(i - 1)];
   if (i < analysisCase.layerCount) {
-    textio::writeRecords(Channel::ConsoleOutput, kLayerHeading, {i});
-    textio::readFreeForm(Channel::ConsoleInput, {layer.H});
+    channels.writeRecords(Channel::ConsoleOutput, kLayerHeading, {i});
+    channels.readFreeForm(Channel::ConsoleInput, {layer.H});
     // Htot, each partial sum stored as float.
     analysisCase.Htot = static_cast<float>(analysisCase.Htot + static_cast<double>(layer.H));
   } else {
-    ask(kBedrockHeading);
+    ask(channels, kBedrockHeading);
   }
 
-  ask(kBlowCountQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {layer.Nspt});
+  ask(channels, kBlowCountQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {layer.Nspt});
   if (layer.Nspt == 0) {
     layer.soilType = kTypedVelocity;
-    ask(kVelocityQuestion);
-    textio::readFreeForm(Channel::ConsoleInput, {layer.Vs});
+    ask(channels, kVelocityQuestion);
+    channels.readFreeForm(Channel::ConsoleInput, {layer.Vs});
   } else {
-    ask(kSoilTypeQuestion);
-    textio::readFreeForm(Channel::ConsoleInput, {layer.soilType});
+    ask(channels, kSoilTypeQuestion);
+    channels.readFreeForm(Channel::ConsoleInput, {layer.soilType});
     deriveVelocity(analysisCase, i);
   }
 }
 
 }  // namespace
 
-void enterCase(AnalysisCase& analysisCase) {
-  ask(kProfileTitle);
-  textio::readFreeForm(Channel::ConsoleInput, {analysisCase.layerCount});
+void enterCase(textio::RunChannels& channels, AnalysisCase& analysisCase) {
+  ask(channels, kProfileTitle);
+  channels.readFreeForm(Channel::ConsoleInput, {analysisCase.layerCount});
   checkLayerCount(analysisCase.layerCount);
 
   analysisCase.Htot = 0.0f;
-  for (int32_t i = 1; i <= analysisCase.layerCount; ++i) enterRow(analysisCase, i);
+  for (int32_t i = 1; i <= analysisCase.layerCount; ++i) enterRow(channels, analysisCase, i);
 
   MotionSettings& motion = analysisCase.motion;
-  ask(kMotionTitle);
-  textio::readFreeForm(Channel::ConsoleInput, {motion.accelerogramFile});
-  ask(kPointCountQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {motion.pointCount});
-  ask(kTimeStepQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {motion.DT});
-  ask(kMaximumAccelerationQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {motion.amax});
-  ask(kCycleRatioQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {motion.cycleRatio});
+  ask(channels, kMotionTitle);
+  channels.readFreeForm(Channel::ConsoleInput, {motion.accelerogramFile});
+  ask(channels, kPointCountQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {motion.pointCount});
+  ask(channels, kTimeStepQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {motion.DT});
+  ask(channels, kMaximumAccelerationQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {motion.amax});
+  ask(channels, kCycleRatioQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {motion.cycleRatio});
 
   SpectrumRange& range = analysisCase.spectrumRange;
-  ask(kPeriodTitle);
-  textio::readFreeForm(Channel::ConsoleInput, {range.Tmin});
-  ask(kEndingPeriodQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {range.Tmax});
-  ask(kIncrementQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {range.Tstep});
+  ask(channels, kPeriodTitle);
+  channels.readFreeForm(Channel::ConsoleInput, {range.Tmin});
+  ask(channels, kEndingPeriodQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {range.Tmax});
+  ask(channels, kIncrementQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {range.Tstep});
 
-  ask(kSaveNameQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {analysisCase.caseFileName});
+  ask(channels, kSaveNameQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {analysisCase.caseFileName});
 }
 
 }  // namespace terraquake::cases

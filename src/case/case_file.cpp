@@ -36,48 +36,49 @@ const SoilLayer& row(const AnalysisCase& analysisCase, int32_t i) {
 }
 
 // Consumes one record whatever it holds: a heading, found by position and never compared.
-void skipHeading() {
-  textio::readFreeForm(Channel::Reading);
+void skipHeading(textio::RunChannels& channels) {
+  channels.readFreeForm(Channel::Reading);
 }
 
 }  // namespace
 
-void saveCaseFile(const AnalysisCase& analysisCase) {
+void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCase) {
   const int32_t L = analysisCase.layerCount;
   // A case without a bedrock row, or with more rows than the profile holds, has no file form.
   checkLayerCount(L);
-  textio::openForWriting(analysisCase.caseFileName);
+  channels.openForWriting(analysisCase.caseFileName);
 
-  textio::writeRecords(Channel::Writing, kProfileHeading, {L});
+  channels.writeRecords(Channel::Writing, kProfileHeading, {L});
   for (int32_t i = 1; i <= L - 1; ++i) {
     const SoilLayer& layer = row(analysisCase, i);
-    textio::writeRecords(Channel::Writing, kSoilRow,
-                         {i, layer.H, layer.Nspt, layer.soilType, layer.Vs});
+    channels.writeRecords(Channel::Writing, kSoilRow,
+                          {i, layer.H, layer.Nspt, layer.soilType, layer.Vs});
   }
   const SoilLayer& bedrock = row(analysisCase, L);
-  textio::writeRecords(Channel::Writing, kBedrockRow,
-                       {L, bedrock.Nspt, bedrock.soilType, bedrock.Vs});
+  channels.writeRecords(Channel::Writing, kBedrockRow,
+                        {L, bedrock.Nspt, bedrock.soilType, bedrock.Vs});
 
   const MotionSettings& motion = analysisCase.motion;
-  textio::writeRecords(Channel::Writing, kAccelerogramFile, {motion.accelerogramFile});
-  textio::writeRecords(Channel::Writing, kPointCount, {motion.pointCount});
-  textio::writeRecords(Channel::Writing, kTimeStep, {motion.DT});
-  textio::writeRecords(Channel::Writing, kMaximumAcceleration, {motion.amax});
-  textio::writeRecords(Channel::Writing, kCycleRatio, {motion.cycleRatio});
+  channels.writeRecords(Channel::Writing, kAccelerogramFile, {motion.accelerogramFile});
+  channels.writeRecords(Channel::Writing, kPointCount, {motion.pointCount});
+  channels.writeRecords(Channel::Writing, kTimeStep, {motion.DT});
+  channels.writeRecords(Channel::Writing, kMaximumAcceleration, {motion.amax});
+  channels.writeRecords(Channel::Writing, kCycleRatio, {motion.cycleRatio});
   const SpectrumRange& range = analysisCase.spectrumRange;
-  textio::writeRecords(Channel::Writing, kPeriodRange, {range.Tmin, range.Tmax, range.Tstep});
+  channels.writeRecords(Channel::Writing, kPeriodRange, {range.Tmin, range.Tmax, range.Tstep});
+  channels.finishWriting();
 }
 
-void loadCaseFile(AnalysisCase& analysisCase) {
-  textio::writeRecords(Channel::ConsoleOutput, kFileNameQuestion);
-  textio::readFreeForm(Channel::ConsoleInput, {analysisCase.caseFileName});
-  textio::openForReading(analysisCase.caseFileName);
+void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase) {
+  channels.writeRecords(Channel::ConsoleOutput, kFileNameQuestion);
+  channels.readFreeForm(Channel::ConsoleInput, {analysisCase.caseFileName});
+  channels.openForReading(analysisCase.caseFileName);
 
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {analysisCase.layerCount});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {analysisCase.layerCount});
   const int32_t L = analysisCase.layerCount;
   checkLayerCount(L);
-  skipHeading();
+  skipHeading(channels);
 
   analysisCase.Htot = 0.0f;
   for (int32_t i = 1; i <= L; ++i) {
@@ -85,30 +86,30 @@ void loadCaseFile(AnalysisCase& analysisCase) {
     // The row number is found by position only: a wrong one is read and thrown away.
     int32_t rowNumber = 0;
     if (i < L) {
-      textio::readFreeForm(Channel::Reading,
-                           {rowNumber, layer.H, layer.Nspt, layer.soilType, layer.Vs});
+      channels.readFreeForm(Channel::Reading,
+                            {rowNumber, layer.H, layer.Nspt, layer.soilType, layer.Vs});
       // Htot, each partial sum stored as float.
       analysisCase.Htot = static_cast<float>(analysisCase.Htot + static_cast<double>(layer.H));
     } else {
-      textio::readFreeForm(Channel::Reading, {rowNumber, layer.Nspt, layer.soilType, layer.Vs});
+      channels.readFreeForm(Channel::Reading, {rowNumber, layer.Nspt, layer.soilType, layer.Vs});
     }
     deriveVelocity(analysisCase, i);
   }
 
   MotionSettings& motion = analysisCase.motion;
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {motion.accelerogramFile});
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {motion.pointCount});
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {motion.DT});
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {motion.amax});
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {motion.cycleRatio});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {motion.accelerogramFile});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {motion.pointCount});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {motion.DT});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {motion.amax});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {motion.cycleRatio});
   SpectrumRange& range = analysisCase.spectrumRange;
-  skipHeading();
-  textio::readFreeForm(Channel::Reading, {range.Tmin, range.Tmax, range.Tstep});
+  skipHeading(channels);
+  channels.readFreeForm(Channel::Reading, {range.Tmin, range.Tmax, range.Tstep});
 }
 
 }  // namespace terraquake::cases

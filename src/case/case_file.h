@@ -4,14 +4,15 @@
 #pragma once
 
 #include "case/analysis_case.h"
+#include "textio/channels.h"
 
 namespace terraquake::cases {
 
 // Writes the 15 + layerCount records of the case file named by caseFileName.
-void saveCaseFile(const AnalysisCase& analysisCase);
+void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCase);
 
 // Asks for the case file name and fills the whole case from the file, with Htot and the velocities
 // derived from blow counts.
-void loadCaseFile(AnalysisCase& analysisCase);
+void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase);
 
 }  // namespace terraquake::cases

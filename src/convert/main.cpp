@@ -15,10 +15,10 @@
 
 #include "convert/accelerogram_file.h"
 #include "convert/source_record.h"
-#include "textio/error_report.h"
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
+#include "textio/run_error.h"
 #include "textio/tool_files.h"
 
 namespace {
@@ -120,9 +120,7 @@ std::string numberText(const char* format, double value) {
   return text.data();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runConvert(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv);
 
   static convert::SourceRecord record;
@@ -186,4 +184,10 @@ int main(int argc, char** argv) {
   std::printf("  Number of points  -> %d\n", usable);
   std::printf("  DT (sec)          -> %s\n", numberText("%.6g", record.DT).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return terraquake::textio::runTool(argc, argv, runConvert);
 }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 
-#include "textio/channels.h"
-#include "textio/error_report.h"
+#include "textio/run_error.h"
 
 namespace terraquake::excitation {
 namespace {
@@ -26,25 +26,27 @@ std::span<const float> recordSamples(const Accelerogram& record) {
 
 void checkPointCount(int32_t pointCount) {
   if (pointCount > kMaxSamples) {
-    textio::refuse("number of points %d exceeds 9999", pointCount);
+    throw textio::Refusal("number of points " + std::to_string(pointCount) + " exceeds " +
+                          std::to_string(kMaxSamples));
   }
 }
 
 // R = n / 8 whole lines after the header, read in order; the bound on n keeps every line inside
 // the record.
-void readAccelerogram(const cases::MotionSettings& motion, Accelerogram& record) {
+Accelerogram readAccelerogram(textio::RunChannels& channels, const cases::MotionSettings& motion) {
   checkPointCount(motion.pointCount);
-  record.samples.fill(0.0f);
+  Accelerogram record;
   record.count = motion.pointCount;
-  textio::openForReading(motion.accelerogramFile);
-  textio::readFreeForm(Channel::Reading);
+  channels.openForReading(motion.accelerogramFile);
+  channels.readFreeForm(Channel::Reading);
   const int32_t lines = motion.pointCount / kSamplesPerLine;
   const std::span<float> samples(record.samples);
   for (int32_t r = 0; r < lines; ++r) {
-    textio::readFixedFields(
+    channels.readFixedFields(
         Channel::Reading, kDataLine,
         samples.subspan(static_cast<std::size_t>(r * kSamplesPerLine), kSamplesPerLine));
   }
+  return record;
 }
 
 // A later sample of equal magnitude takes over; the sign plays no role.

@@ -11,11 +11,13 @@
 #include <span>
 
 #include "case/analysis_case.h"
+#include "textio/capacity.h"
+#include "textio/channels.h"
 
 namespace terraquake::excitation {
 
-// Samples of a record at the most.
-constexpr int32_t kMaxSamples = 9999;
+// Samples of a record at the most: the capacity of the analysis.
+constexpr int32_t kMaxSamples = textio::kCapacity;
 
 struct Accelerogram {
   std::array<float, kMaxSamples> samples{};  // position i - 1: ground acceleration at t = i DT
@@ -29,9 +31,10 @@ std::span<const float> recordSamples(const Accelerogram& record);
 void checkPointCount(int32_t pointCount);
 
 // Given:    motion.accelerogramFile, motion.pointCount (n)
-// Returned: record with count n, samples 1 to 8 (n / 8) from the file (file units), the rest 0.0.
-// The file is opened on the reading channel; every read problem ends the run with its report.
-void readAccelerogram(const cases::MotionSettings& motion, Accelerogram& record);
+// Returned: the record with count n, samples 1 to 8 (n / 8) from the file (file units), the rest
+//           0.0.
+// The file is opened on the reading channel; every read problem throws its report.
+Accelerogram readAccelerogram(textio::RunChannels& channels, const cases::MotionSettings& motion);
 
 // p: the largest |sample| over samples 1 to n, the unread zeros included; 0.0 for n <= 0.
 float peakMagnitude(const Accelerogram& record);

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "case/analysis_case.h"
+#include "textio/capacity.h"
 
 namespace terraquake::excitation {
 
-// Periods of a grid at the most (the capacity of PSA-bedrock).
-constexpr int32_t kMaxPeriods = 9999;
+// Periods of a grid at the most (the capacity of PSA-bedrock): the capacity of the analysis.
+constexpr int32_t kMaxPeriods = textio::kCapacity;
 
 enum class GridProblem {
   None,

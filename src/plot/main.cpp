@@ -15,8 +15,8 @@
 
 #include "plot/spectra_table.h"
 #include "plot/svg_plot.h"
-#include "textio/error_report.h"
 #include "textio/input_stream.h"
+#include "textio/run_error.h"
 #include "textio/tool_files.h"
 
 namespace {
@@ -70,9 +70,7 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPlot(int argc, char** argv) {
   using namespace terraquake;
   const Arguments arguments = parseArguments(argc, argv);
 
@@ -125,4 +123,10 @@ int main(int argc, char** argv) {
                 table.skippedValues, table.skippedValues == 1 ? "value is" : "values are");
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return terraquake::textio::runTool(argc, argv, runPlot);
 }

@@ -4,6 +4,7 @@
 #include "case/analysis_case.h"
 #include "excitation/excitation_analysis.h"
 #include "site/site_response.h"
+#include "textio/channels.h"
 #include "textio/fixed_text.h"
 
 namespace terraquake::reports {
@@ -15,13 +16,14 @@ struct ReportNames {
 };
 
 // The results file: file names, soil profile, soil properties, excitation data, factors.
-void writeResultsFile(const cases::AnalysisCase& analysisCase, const site::SoilProperties& soil,
+void writeResultsFile(textio::RunChannels& channels, const cases::AnalysisCase& analysisCase,
+                      const site::SoilProperties& soil,
                       const excitation::ExcitationData& excitation,
                       const site::AmplificationFactors& factors, const ReportNames& names);
 
 // The spectra file: one heading, then one row per period of the grid with the bedrock and surface
 // spectra and the two amplifications.
-void writeSpectraFile(const cases::SpectrumRange& range,
+void writeSpectraFile(textio::RunChannels& channels, const cases::SpectrumRange& range,
                       const excitation::ExcitationData& excitation,
                       const site::SoilProperties& soil, const site::AmplificationFactors& factors,
                       const ReportNames& names);

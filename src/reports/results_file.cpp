@@ -64,21 +64,22 @@ std::string_view soilTypeWord(char soilType) {
   return "  Unknown";
 }
 
-void write(const Layout& layout, std::initializer_list<textio::Value> values = {}) {
-  textio::writeRecords(Channel::Writing, layout, values);
+void write(textio::RunChannels& channels, const Layout& layout,
+           std::initializer_list<textio::Value> values = {}) {
+  channels.writeRecords(Channel::Writing, layout, values);
 }
 
 // Rows 1 to L of the profile, the last one being the bedrock. A layer count outside the
 // profile's capacity (refused when the case is obtained) writes no row past it.
-void writeProfileRows(const cases::AnalysisCase& analysisCase) {
+void writeProfileRows(textio::RunChannels& channels, const cases::AnalysisCase& analysisCase) {
   const int32_t L = analysisCase.layerCount;
   for (int32_t i = 1; i <= L && i <= cases::kMaxLayers; ++i) {
     const cases::SoilLayer& row = analysisCase.layers[static_cast<std::size_t>(i - 1)];
     const std::string_view word = soilTypeWord(row.soilType);
     if (i == L) {
-      write(kBedrockRow, {i, row.Nspt, word, row.Vs});
+      write(channels, kBedrockRow, {i, row.Nspt, word, row.Vs});
     } else {
-      write(kSoilLayerRow, {i, row.H, row.Nspt, word, row.Vs});
+      write(channels, kSoilLayerRow, {i, row.H, row.Nspt, word, row.Vs});
     }
   }
 }
@@ -94,39 +95,41 @@ void writeProfileRows(const cases::AnalysisCase& analysisCase) {
 //           open there: the spectra file's open closes it, or continues it under the same name.
 //
 // A value too wide for its field is written as asterisks and the report goes on.
-void writeResultsFile(const cases::AnalysisCase& analysisCase, const site::SoilProperties& soil,
+void writeResultsFile(textio::RunChannels& channels, const cases::AnalysisCase& analysisCase,
+                      const site::SoilProperties& soil,
                       const excitation::ExcitationData& excitation,
                       const site::AmplificationFactors& factors, const ReportNames& names) {
-  textio::openForWriting(names.resultsFileName);
+  channels.openForWriting(names.resultsFileName);
 
-  write(kTitle);
+  write(channels, kTitle);
 
-  write(kFilesHeading);
-  write(kInputFileLine, {analysisCase.caseFileName});
-  write(kAccelerogramLine, {analysisCase.motion.accelerogramFile});
-  write(kResultsFileLine, {names.resultsFileName});
-  write(kSpectraFileLine, {names.spectraFileName});
+  write(channels, kFilesHeading);
+  write(channels, kInputFileLine, {analysisCase.caseFileName});
+  write(channels, kAccelerogramLine, {analysisCase.motion.accelerogramFile});
+  write(channels, kResultsFileLine, {names.resultsFileName});
+  write(channels, kSpectraFileLine, {names.spectraFileName});
 
-  write(kProfileHeading);
-  writeProfileRows(analysisCase);
+  write(channels, kProfileHeading);
+  writeProfileRows(channels, analysisCase);
 
-  write(kPropertiesHeading);
-  write(kHeightLine, {soil.Htot});
-  write(kVelocityLine, {soil.Vso});
-  write(kElasticPeriodLine, {soil.TsEl});
-  write(kNonlinearPeriodLine, {soil.Ts});
-  write(kBedrockPeriodLine, {soil.Tb});
+  write(channels, kPropertiesHeading);
+  write(channels, kHeightLine, {soil.Htot});
+  write(channels, kVelocityLine, {soil.Vso});
+  write(channels, kElasticPeriodLine, {soil.TsEl});
+  write(channels, kNonlinearPeriodLine, {soil.Ts});
+  write(channels, kBedrockPeriodLine, {soil.Tb});
 
-  write(kExcitationHeading);
-  write(kPeakAccelerationLine, {excitation.amaxB});
-  write(kExcitationPeriodLine, {excitation.Te});
-  write(kCyclesLine, {excitation.N});
+  write(channels, kExcitationHeading);
+  write(channels, kPeakAccelerationLine, {excitation.amaxB});
+  write(channels, kExcitationPeriodLine, {excitation.Te});
+  write(channels, kCyclesLine, {excitation.N});
 
-  write(kOutputHeading);
-  write(kAaLine, {factors.Aa});
-  write(kAvLine, {factors.Av});
-  write(kAsaPStarLine, {factors.AsaPStar});
-  write(kAsaRStarLineAndEnd, {factors.AsaRStar});
+  write(channels, kOutputHeading);
+  write(channels, kAaLine, {factors.Aa});
+  write(channels, kAvLine, {factors.Av});
+  write(channels, kAsaPStarLine, {factors.AsaPStar});
+  write(channels, kAsaRStarLineAndEnd, {factors.AsaRStar});
+  channels.finishWriting();
 }
 
 }  // namespace terraquake::reports

@@ -30,12 +30,12 @@ constexpr Layout kPeriodRow = "5F12.6";
 // The grid is walked exactly as the bedrock spectrum walked it, so row j shows and scales the
 // bedrock value of its own period. Each row's surface values are formed just before it is written.
 // Opening the spectra file closes the results file, or continues it when the names are the same.
-void writeSpectraFile(const cases::SpectrumRange& range,
+void writeSpectraFile(textio::RunChannels& channels, const cases::SpectrumRange& range,
                       const excitation::ExcitationData& excitation,
                       const site::SoilProperties& soil, const site::AmplificationFactors& factors,
                       const ReportNames& names) {
-  textio::openForWriting(names.spectraFileName);
-  textio::writeRecords(Channel::Writing, kHeading);
+  channels.openForWriting(names.spectraFileName);
+  channels.writeRecords(Channel::Writing, kHeading);
 
   // The grid holds at most kMaxPeriods periods, the capacity of PSA-bedrock.
   const excitation::PeriodGrid grid = excitation::periodGrid(range);
@@ -43,9 +43,10 @@ void writeSpectraFile(const cases::SpectrumRange& range,
     const float bedrock = excitation.psaBedrock[static_cast<std::size_t>(j)];
     const site::SurfaceSpectrumRow row = site::surfaceSpectrumRow(
         T, bedrock, soil.Ts, factors.Aa, factors.AsaPStar, factors.AsaRStar);
-    textio::writeRecords(Channel::Writing, kPeriodRow,
-                         {T, bedrock, row.psaSurface, row.Asa, row.AsaStar});
+    channels.writeRecords(Channel::Writing, kPeriodRow,
+                          {T, bedrock, row.psaSurface, row.Asa, row.AsaStar});
   });
+  channels.finishWriting();
 }
 
 }  // namespace terraquake::reports

@@ -1,8 +1,10 @@
 // Terraquake: simplified one-dimensional seismic site-response analysis of a layered soil column
 // on bedrock, driven by a console dialog. Takes no arguments.
 #include "run/run_sequence.h"
+#include "textio/channels.h"
 
 int main() {
-  terraquake::run::runAnalysis();
-  return 0;
+  terraquake::textio::reserveConsoleDescriptors();
+  terraquake::textio::RunChannels channels;
+  return terraquake::run::runToCompletion(channels);
 }

@@ -2,10 +2,27 @@
 // completion. Everything happens on one thread, strictly in this order.
 #pragma once
 
+#include <cstdint>
+
+#include "textio/channels.h"
+
 namespace terraquake::run {
 
-// Runs the whole dialog and analysis once. Returns after a completed run; any error has ended the
-// process with its report before that.
-void runAnalysis();
+// Runs the whole dialog and analysis once on `channels`. Returns after a completed run; an error
+// throws its RunError or Refusal, with every file written so far left as it is.
+void runAnalysis(textio::RunChannels& channels);
+
+// The excitation period shown and confirmed: an answer of 0 keeps the calculated Te; any other
+// real replaces it, a negative one too.
+float confirmTe(textio::RunChannels& channels, float Te);
+
+// The number of cycles shown and confirmed: the answer is a real; any non-zero one replaces N
+// truncated toward zero (0.4 gives 0). A real whose truncation is no 32-bit count is not a valid
+// answer (report 59 on the console input).
+int32_t confirmN(textio::RunChannels& channels, int32_t N);
+
+// What a program's main does with a run's end: the report line of an error on standard error and
+// every file closed; returns the exit status (0 after a completed run, 1 after an error).
+int runToCompletion(textio::RunChannels& channels);
 
 }  // namespace terraquake::run

@@ -5,49 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <string>
 
-#include "textio/error_report.h"
 #include "textio/fixed_field.h"
-#include "textio/input_stream.h"
 
 namespace terraquake::textio {
 
 namespace {
 
-// One file channel: the open file (or none), its identity for "same file" and its name as opened.
-struct FileChannel {
-  int fd = -1;
-  bool readOnly = false;  // opened for reading only: its first record gives report 47
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::array<char, 31> name{};  // the trimmed name, NUL terminated
-  std::size_t nameSize = 0;
-};
-
-struct Channels {
-  int consoleOutputFd = 1;
-  InputStream consoleInput{0};
-  FileChannel reading;
-  InputStream readingInput;
-  FileChannel writing;
-  std::string record;  // the characters of one write, reused from write to write
-  bool brokenPipeIgnored = false;
-};
-
-Channels& channels() {
-  static Channels state;
-  return state;
-}
-
-void closeChannel(FileChannel& channel) {
-  if (channel.fd >= 0) ::close(channel.fd);
-  channel = FileChannel{};
-}
+// Records of the writing channel are held until this many characters wait, then written at once.
+constexpr std::size_t kWriteBufferChars = 1 << 16;
 
 // Writes all of `text`, resuming after partial writes. Returns false when the write fails.
 bool writeAll(int fd, std::string_view text) {
@@ -60,27 +30,6 @@ bool writeAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-// The input of a reading channel, or nullptr when no file is open on it.
-InputStream* inputOf(Channel channel) {
-  Channels& state = channels();
-  if (channel == Channel::ConsoleInput) return &state.consoleInput;
-  if (channel == Channel::Reading && state.reading.fd >= 0) return &state.readingInput;
-  return nullptr;
-}
-
-void reportReadStatus(ReadStatus status, Channel channel, Report syntaxReport) {
-  switch (status) {
-    case ReadStatus::Ok:
-      return;
-    case ReadStatus::EndOfFile:
-      fatalError(Report::EndOfFile, channel);
-    case ReadStatus::SyntaxError:
-      fatalError(syntaxReport, channel);
-    case ReadStatus::ReadError:
-      fatalError(Report::ReadError, channel);
-  }
 }
 
 // The report for a failed open, from the system's reason.
@@ -96,50 +45,119 @@ Report openFailureReport(int error) {
   }
 }
 
-enum class Purpose { Reading, Writing };
+}  // namespace
+
+RunChannels::RunChannels() : consoleInput_(std::make_unique<InputStream>(0)) {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+RunChannels::RunChannels(std::string_view answers, std::string& shown)
+    : shownOutput_(&shown), consoleInput_(std::make_unique<InputStream>(answers)) {}
+
+RunChannels::~RunChannels() {
+  closeAll();
+}
+
+void RunChannels::setFileFolder(std::string folder) {
+  folder_ = std::move(folder);
+}
+
+std::string_view RunChannels::fileName(Channel channel) const {
+  switch (channel) {
+    case Channel::ConsoleOutput:
+    case Channel::ConsoleInput:
+      return consoleName(channel);
+    case Channel::Reading:
+      return reading_.name;
+    case Channel::Writing:
+      return writing_.name;
+  }
+  return "";
+}
+
+void RunChannels::fail(Report report, Channel channel) const {
+  throw RunError(report, channel, fileName(channel));
+}
+
+InputStream* RunChannels::inputOf(Channel channel) {
+  if (channel == Channel::ConsoleInput) return consoleInput_.get();
+  if (channel == Channel::Reading && reading_.fd >= 0) return readingInput_.get();
+  return nullptr;
+}
+
+void RunChannels::reportReadStatus(ReadStatus status, Channel channel, Report syntaxReport) const {
+  switch (status) {
+    case ReadStatus::Ok:
+      return;
+    case ReadStatus::EndOfFile:
+      fail(Report::EndOfFile, channel);
+    case ReadStatus::SyntaxError:
+      fail(syntaxReport, channel);
+    case ReadStatus::ReadError:
+      fail(Report::ReadError, channel);
+  }
+}
+
+void RunChannels::closeChannel(FileChannel& channel) {
+  if (channel.fd >= 0) ::close(channel.fd);
+  channel = FileChannel{};
+}
+
+// The writing channel's held records go out before anything else the run does, so that every
+// file, prompt and report appears in the order the run produced them.
+void RunChannels::flushWriting() {
+  if (writingBuffer_.empty()) return;
+  const bool written = writing_.fd >= 0 && writeAll(writing_.fd, writingBuffer_);
+  writingBuffer_.clear();
+  if (!written) fail(Report::WriteError, Channel::Writing);
+}
+
+void RunChannels::finishWriting() {
+  flushWriting();
+}
 
 // Open-or-create `name` on `fileChannel`, keeping the file already there when the name denotes
 // it. Returns true when a new file was opened (so the channel's input starts afresh).
-bool openOnChannel(const FileName& name, Channel channel, FileChannel& fileChannel,
-                   Purpose purpose) {
+bool RunChannels::openOnChannel(const FileName& name, Channel channel, FileChannel& fileChannel,
+                                Purpose purpose) {
   const std::string_view trimmed = name.trimmed();
-  std::array<char, 31> path{};
-  for (std::size_t i = 0; i < trimmed.size(); ++i) path[i] = trimmed[i];
   const bool validName = !trimmed.empty() && trimmed.find('\0') == std::string_view::npos;
+  std::string path;
+  if (!folder_.empty() && validName && trimmed.front() != '/') path = folder_ + "/";
+  path += trimmed;
 
   struct stat named {};
-  const bool sameFile = validName && fileChannel.fd >= 0 && ::stat(path.data(), &named) == 0 &&
+  const bool sameFile = validName && fileChannel.fd >= 0 && ::stat(path.c_str(), &named) == 0 &&
                         named.st_dev == fileChannel.device && named.st_ino == fileChannel.inode;
   // The name given last is the one the channel's reports show.
-  fileChannel.name = path;
-  fileChannel.nameSize = trimmed.size();
+  fileChannel.name = trimmed;
   if (sameFile) return false;
 
   if (fileChannel.fd >= 0) ::close(fileChannel.fd);
   fileChannel.fd = -1;
   fileChannel.readOnly = false;
-  if (!validName) fatalError(Report::FileNameSpecification, channel);
+  if (!validName) fail(Report::FileNameSpecification, channel);
 
   int fd = -1;
   if (purpose == Purpose::Writing) {
-    fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } else {
-    fd = ::open(path.data(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
     // A file (or directory) that may only be read is opened for reading: on the writing channel
     // its first record gives report 47, on the reading channel its first read report 39.
     const int openError = errno;
     if (openError == EACCES || openError == EISDIR || openError == EROFS) {
-      fd = ::open(path.data(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       fileChannel.readOnly = fd >= 0;
     }
-    if (fd < 0) fatalError(openFailureReport(openError), channel);
+    if (fd < 0) fail(openFailureReport(openError), channel);
   }
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     ::close(fd);
-    fatalError(Report::OpenFailure, channel);
+    fail(Report::OpenFailure, channel);
   }
   fileChannel.fd = fd;
   fileChannel.device = opened.st_dev;
@@ -147,92 +165,83 @@ bool openOnChannel(const FileName& name, Channel channel, FileChannel& fileChann
   return true;
 }
 
-}  // namespace
-
-std::string_view channelFileName(Channel channel) {
-  const Channels& state = channels();
-  switch (channel) {
-    case Channel::ConsoleOutput:
-      return "CONOUT$";
-    case Channel::ConsoleInput:
-      return "CONIN$";
-    case Channel::Reading:
-      return {state.reading.name.data(), state.reading.nameSize};
-    case Channel::Writing:
-      return {state.writing.name.data(), state.writing.nameSize};
+void RunChannels::writeConsole(std::string_view text) {
+  if (shownOutput_ != nullptr) {
+    shownOutput_->append(text);
+    return;
   }
-  return "";
+  if (!writeAll(consoleOutputFd_, text)) fail(Report::WriteError, Channel::ConsoleOutput);
 }
 
-void writeRecords(Channel channel, const Layout& layout, std::initializer_list<Value> values) {
-  Channels& state = channels();
-  // A console or file whose reader has gone away gives report 38, not the end of the process.
-  if (!state.brokenPipeIgnored) {
-    std::signal(SIGPIPE, SIG_IGN);
-    state.brokenPipeIgnored = true;
-  }
-  int fd = state.consoleOutputFd;
+void RunChannels::writeRecords(Channel channel, const Layout& layout,
+                               std::initializer_list<Value> values) {
+  const std::span<const Value> given(values.begin(), values.size());
   if (channel == Channel::Writing) {
-    if (state.writing.fd < 0) fatalError(Report::WriteError, channel);
-    if (state.writing.readOnly) fatalError(Report::WriteToReadOnly, channel);
-    fd = state.writing.fd;
-  } else if (channel != Channel::ConsoleOutput) {
-    fatalError(Report::WriteError, channel);
+    if (writing_.fd < 0) fail(Report::WriteError, channel);
+    if (writing_.readOnly) fail(Report::WriteToReadOnly, channel);
+    formatRecords(layout, given, writingBuffer_);
+    if (writingBuffer_.size() >= kWriteBufferChars) flushWriting();
+    return;
   }
-  state.record.clear();
-  formatRecords(layout, std::span<const Value>(values.begin(), values.size()), state.record);
-  if (!writeAll(fd, state.record)) fatalError(Report::WriteError, channel);
+  flushWriting();
+  if (channel != Channel::ConsoleOutput) fail(Report::WriteError, channel);
+  record_.clear();
+  formatRecords(layout, given, record_);
+  writeConsole(record_);
 }
 
-void readFreeForm(Channel channel, std::initializer_list<Target> targets) {
+void RunChannels::readFreeForm(Channel channel, std::initializer_list<Target> targets) {
+  flushWriting();
   InputStream* input = inputOf(channel);
-  if (input == nullptr) fatalError(Report::EndOfFile, channel);
+  if (input == nullptr) fail(Report::EndOfFile, channel);
   const ReadStatus status =
       readFreeFormValues(*input, std::span<const Target>(targets.begin(), targets.size()));
   reportReadStatus(status, channel, Report::ListDirectedSyntax);
 }
 
-bool consumeLineIfAny(Channel channel) {
+bool RunChannels::consumeLineIfAny(Channel channel) {
+  flushWriting();
   InputStream* input = inputOf(channel);
   if (input == nullptr) return false;
   const int first = input->peek();
   if (first == InputStream::kEndOfInput) return false;
-  if (first == InputStream::kReadFailed || !input->skipLine()) {
-    fatalError(Report::ReadError, channel);
-  }
+  if (first == InputStream::kReadFailed || !input->skipLine()) fail(Report::ReadError, channel);
   return true;
 }
 
-void readFixedFields(Channel channel, const Layout& layout, std::span<float> targets) {
+void RunChannels::readFixedFields(Channel channel, const Layout& layout, std::span<float> targets) {
+  flushWriting();
   InputStream* input = inputOf(channel);
-  if (input == nullptr) fatalError(Report::EndOfFile, channel);
+  if (input == nullptr) fail(Report::EndOfFile, channel);
   const int first = input->peek();
-  if (first == InputStream::kEndOfInput) fatalError(Report::EndOfFile, channel);
-  if (first == InputStream::kReadFailed) fatalError(Report::ReadError, channel);
+  if (first == InputStream::kEndOfInput) fail(Report::EndOfFile, channel);
+  if (first == InputStream::kReadFailed) fail(Report::ReadError, channel);
   // The fields lie within the first columns of the line; the rest is passed over unread.
   TextLine line;
-  if (takeLine(*input, line) == LineStatus::ReadFailed) fatalError(Report::ReadError, channel);
+  if (takeLine(*input, line) == LineStatus::ReadFailed) fail(Report::ReadError, channel);
   const ReadStatus status = parseFixedFields(line.text(), layout, targets);
   reportReadStatus(status, channel, Report::InputConversion);
 }
 
-void openForReading(const FileName& name) {
-  Channels& state = channels();
-  if (openOnChannel(name, Channel::Reading, state.reading, Purpose::Reading)) {
-    state.readingInput = InputStream(state.reading.fd);
+void RunChannels::openForReading(const FileName& name) {
+  flushWriting();
+  if (openOnChannel(name, Channel::Reading, reading_, Purpose::Reading)) {
+    readingInput_ = std::make_unique<InputStream>(reading_.fd);
   }
 }
 
-void openForWriting(const FileName& name) {
-  Channels& state = channels();
-  openOnChannel(name, Channel::Writing, state.writing, Purpose::Writing);
+void RunChannels::openForWriting(const FileName& name) {
+  flushWriting();
+  openOnChannel(name, Channel::Writing, writing_, Purpose::Writing);
 }
 
-void closeAllChannels() {
-  Channels& state = channels();
-  closeChannel(state.reading);
-  closeChannel(state.writing);
-  state.readingInput = InputStream();
+void RunChannels::closeAll() {
+  // A record that cannot be written now has no report left to give: the run is ending.
+  if (writing_.fd >= 0 && !writingBuffer_.empty()) writeAll(writing_.fd, writingBuffer_);
+  writingBuffer_.clear();
+  closeChannel(reading_);
+  closeChannel(writing_);
+  readingInput_.reset();
 }
 
 void reserveConsoleDescriptors() {
@@ -242,13 +251,6 @@ void reserveConsoleDescriptors() {
     const int reserved = ::open("/dev/null", O_RDONLY);
     if (reserved >= 0 && reserved != fd) ::close(reserved);
   }
-}
-
-void attachConsole(int inputFd, int outputFd) {
-  Channels& state = channels();
-  closeAllChannels();
-  state.consoleOutputFd = outputFd;
-  state.consoleInput = InputStream(inputFd);
 }
 
 }  // namespace terraquake::textio

@@ -1,53 +1,110 @@
-// The four text channels of a run and the operations that every prompt, answer and file goes
-// through. Every operation here either completes or ends the run with an error report; callers
-// never check for failure.
+// The channels of one run: the console (answers in, prompts and messages out) and the two file
+// channels, held together in one object that the dialog and the file stages are handed. Every
+// operation either completes or throws RunError with its report; callers never check for failure.
+//
+// Files are opened by name, created empty when they do not exist. A name that denotes the file
+// already open on a channel keeps that file open where it is ("the same file stays open"), so that
+// a spectra file given the results file's name continues it.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
+#include "textio/input_stream.h"
 #include "textio/record_layout.h"
+#include "textio/run_error.h"
 
 namespace terraquake::textio {
 
-// Channel numbers as the error reports show them.
-enum class Channel : int32_t {
-  ConsoleOutput = -1,  // "CONOUT$": prompts, banner, messages (standard output)
-  ConsoleInput = -4,   // "CONIN$": answers (standard input)
-  Reading = 5,         // the case file being loaded, then the accelerogram file
-  Writing = 6,         // the case file being saved, then the results file, then the spectra file
+class RunChannels {
+ public:
+  // The process's console: standard input and standard output. A console or file whose reader has
+  // gone away gives report 38, not the end of the process.
+  RunChannels();
+  // A console in memory: the answers are read from `answers` (which must outlive the channels),
+  // and everything the console shows is appended to `shown`.
+  RunChannels(std::string_view answers, std::string& shown);
+  // Closes both file channels.
+  ~RunChannels();
+  RunChannels(const RunChannels&) = delete;
+  RunChannels& operator=(const RunChannels&) = delete;
+
+  // File names are opened inside `folder` (empty: the current folder); the reports still show the
+  // names as given.
+  void setFileFolder(std::string folder);
+
+  // Writes `layout` with `values` to the console output or the writing channel. Records for the
+  // writing channel are held in a buffer and go out in large writes; finishWriting() (or any other
+  // operation of the run's channels) writes them out.
+  void writeRecords(Channel channel, const Layout& layout,
+                    std::initializer_list<Value> values = {});
+
+  // Reads free-form values into `targets` from the console input or the reading channel. An empty
+  // list consumes exactly one line.
+  void readFreeForm(Channel channel, std::initializer_list<Target> targets = {});
+
+  // Consumes one line of the console input, whatever it holds. Returns false, and reports nothing,
+  // when the input has ended.
+  bool consumeLineIfAny(Channel channel);
+
+  // Reads one line of the reading channel as the Fw.d fields of `layout` into `targets`.
+  void readFixedFields(Channel channel, const Layout& layout, std::span<float> targets);
+
+  // Open-or-create `name` (without its blanks) on the reading or the writing channel.
+  void openForReading(const FileName& name);
+  void openForWriting(const FileName& name);
+
+  // Every record given to the writing channel is in its file.
+  void finishWriting();
+
+  // Closes the reading and writing channels, with every record written that can be.
+  void closeAll();
+
+  // The file name the error reports show for `channel`: "CONOUT$", "CONIN$", or the name of the
+  // file last opened on the reading or writing channel (without its blanks).
+  std::string_view fileName(Channel channel) const;
+
+  // Throws the RunError of `report` on `channel`, naming the channel's file.
+  [[noreturn]] void fail(Report report, Channel channel) const;
+
+ private:
+  // One file channel: the open file (or none), its identity for "same file" and its name.
+  struct FileChannel {
+    int fd = -1;
+    bool readOnly = false;  // opened for reading only: its first record gives report 47
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;  // the trimmed name as given
+  };
+  enum class Purpose { Reading, Writing };
+
+  InputStream* inputOf(Channel channel);
+  void reportReadStatus(ReadStatus status, Channel channel, Report syntaxReport) const;
+  bool openOnChannel(const FileName& name, Channel channel, FileChannel& fileChannel,
+                     Purpose purpose);
+  void writeConsole(std::string_view text);
+  void flushWriting();
+  void closeChannel(FileChannel& channel);
+
+  int consoleOutputFd_ = 1;
+  std::string* shownOutput_ = nullptr;  // the console in memory, when there is one
+  std::unique_ptr<InputStream> consoleInput_;
+  FileChannel reading_;
+  std::unique_ptr<InputStream> readingInput_;
+  FileChannel writing_;
+  std::string writingBuffer_;  // records of the writing channel not yet in its file
+  std::string record_;         // the characters of one console write, reused
+  std::string folder_;
 };
-
-// Writes `layout` with `values` to the console output or the writing channel.
-void writeRecords(Channel channel, const Layout& layout, std::initializer_list<Value> values = {});
-
-// Reads free-form values into `targets` from the console input or the reading channel. An empty
-// list consumes exactly one line.
-void readFreeForm(Channel channel, std::initializer_list<Target> targets = {});
-
-// Consumes one line of the console input, whatever it holds. Returns false, and reports nothing,
-// when the input has ended.
-bool consumeLineIfAny(Channel channel);
-
-// Reads one line of the reading channel as the Fw.d fields of `layout` into `targets`.
-void readFixedFields(Channel channel, const Layout& layout, std::span<float> targets);
-
-// Open-or-create `name` (without its blanks) on the reading or the writing channel. A name that
-// denotes the file already open on that channel keeps it open where it is.
-void openForReading(const FileName& name);
-void openForWriting(const FileName& name);
-
-// Closes the reading and writing channels (all records already written). Called at every end of
-// the run; the run never closes a file otherwise.
-void closeAllChannels();
-
-// The file name the error reports show for `channel`: "CONOUT$", "CONIN$", or the name of the
-// file last opened on the reading or writing channel (without its blanks).
-std::string_view channelFileName(Channel channel);
 
 // Makes sure standard input, output and error are open descriptors, so that no file the run opens
 // can take their place (a report written to a closed standard error would otherwise land in the
@@ -55,9 +112,5 @@ std::string_view channelFileName(Channel channel);
 // input then reads as ended, and writes to a closed output fail as writes. Called once at the
 // start of a run.
 void reserveConsoleDescriptors();
-
-// Test seam: the console channels use these descriptors instead of 0 and 1, and both file
-// channels start empty again.
-void attachConsole(int inputFd, int outputFd);
 
 }  // namespace terraquake::textio

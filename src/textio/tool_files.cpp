@@ -6,21 +6,32 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textio/error_report.h"
+#include "textio/run_error.h"
 
 namespace terraquake::textio {
 
 int openToolInput(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY);
-  if (fd < 0) refuse("cannot open %s: %s", name.c_str(), std::strerror(errno));
+  if (fd < 0) throw Refusal("cannot open " + name + ": " + std::strerror(errno));
   return fd;
 }
 
 void writeToolOutput(const std::string& name, const std::string& text) {
   std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) refuse("cannot create %s: %s", name.c_str(), std::strerror(errno));
+  if (file == nullptr) throw Refusal("cannot create " + name + ": " + std::strerror(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) refuse("cannot write %s", name.c_str());
+  if (std::fclose(file) != 0 || !written) throw Refusal("cannot write " + name);
+}
+
+int runTool(int argc, char** argv, int (*tool)(int argc, char** argv)) {
+  try {
+    return tool(argc, argv);
+  } catch (const RunError& error) {
+    writeToStandardError(error.reportLine());
+  } catch (const Refusal& refusal) {
+    writeToStandardError(refusal.reportLine());
+  }
+  return 1;
 }
 
 void warn(std::string_view message) {

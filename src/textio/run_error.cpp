@@ -1,0 +1,84 @@
+#include "textio/run_error.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+namespace terraquake::textio {
+namespace {
+
+struct ReportText {
+  Report report;
+  std::string_view message;  // the report's words; the unit and file follow them
+};
+
+constexpr ReportText kReportTexts[] = {
+    {Report::EndOfFile, "end-of-file during read"},
+    {Report::ListDirectedSyntax, "list-directed I/O syntax error"},
+    {Report::InputConversion, "input conversion error"},
+    {Report::FileNotFound, "file not found"},
+    {Report::NoSuchDevice, "no such device"},
+    {Report::FileNameSpecification, "file name specification error"},
+    {Report::PermissionDenied, "permission to access file denied"},
+    {Report::WriteToReadOnly, "write to READONLY file"},
+    {Report::OpenFailure, "open failure"},
+    {Report::WriteError, "error during write"},
+    {Report::ReadError, "error during read"},
+};
+
+constexpr std::string_view kProgramTag = "terraquake: ";
+
+std::string_view reportMessage(Report report) {
+  for (const ReportText& text : kReportTexts) {
+    if (text.report == report) return text.message;
+  }
+  return "unknown error";
+}
+
+}  // namespace
+
+std::string_view consoleName(Channel channel) {
+  if (channel == Channel::ConsoleOutput) return "CONOUT$";
+  if (channel == Channel::ConsoleInput) return "CONIN$";
+  return "";
+}
+
+RunError::RunError(Report report, Channel channel, std::string_view fileName)
+    : report_(report), channel_(channel), fileName_(fileName) {
+  line_ = kProgramTag;
+  line_ += "severe (" + std::to_string(static_cast<int32_t>(report)) + "): ";
+  line_ += reportMessage(report);
+  line_ += ", unit " + std::to_string(static_cast<int32_t>(channel)) + ", file ";
+  line_ += fileName_;
+  line_ += '\n';
+}
+
+Refusal::Refusal(std::string_view message) : message_(message) {
+  line_ = kProgramTag;
+  line_ += "error: ";
+  line_ += message_;
+  line_ += '\n';
+}
+
+void refuse(const char* format, ...) {
+  std::array<char, 1024> message{};
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message.data(), message.size(), format, arguments);
+  va_end(arguments);
+  throw Refusal(message.data());
+}
+
+void writeToStandardError(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    line.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace terraquake::textio
