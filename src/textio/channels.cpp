@@ -1,15 +1,10 @@
 // The console channels and the two file channels of a run.
 #include "textio/channels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <string>
 
+#include "platform/platform.h"
 #include "textio/fixed_field.h"
 
 namespace terraquake::textio {
@@ -19,37 +14,29 @@ namespace {
 // Records of the writing channel are held until this many characters wait, then written at once.
 constexpr std::size_t kWriteBufferChars = 1 << 16;
 
-// Writes all of `text`, resuming after partial writes. Returns false when the write fails.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
+using platform::writeAll;
 
 // The report for a failed open, from the system's reason.
-Report openFailureReport(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
+Report openFailureReport(platform::OpenFailure failure) {
+  switch (failure) {
+    case platform::OpenFailure::NotFound:
       return Report::FileNotFound;
-    case EACCES:
+    case platform::OpenFailure::PermissionDenied:
       return Report::PermissionDenied;
-    default:
-      return Report::OpenFailure;
+    case platform::OpenFailure::InvalidName:
+      return Report::FileNameSpecification;
+    case platform::OpenFailure::None:
+    case platform::OpenFailure::Other:
+      break;
   }
+  return Report::OpenFailure;
 }
 
 }  // namespace
 
-RunChannels::RunChannels() : consoleInput_(std::make_unique<InputStream>(0)) {
-  std::signal(SIGPIPE, SIG_IGN);
-}
+RunChannels::RunChannels()
+    : consoleOutputFd_(platform::kStandardOutput),
+      consoleInput_(std::make_unique<InputStream>(platform::kStandardInput)) {}
 
 RunChannels::RunChannels(std::string_view answers, std::string& shown)
     : shownOutput_(&shown), consoleInput_(std::make_unique<InputStream>(answers)) {}
@@ -99,7 +86,7 @@ void RunChannels::reportReadStatus(ReadStatus status, Channel channel, Report sy
 }
 
 void RunChannels::closeChannel(FileChannel& channel) {
-  if (channel.fd >= 0) ::close(channel.fd);
+  platform::closeFile(channel.fd);
   channel = FileChannel{};
 }
 
@@ -126,42 +113,39 @@ bool RunChannels::openOnChannel(const FileName& name, Channel channel, FileChann
   if (!folder_.empty() && validName && trimmed.front() != '/') path = folder_ + "/";
   path += trimmed;
 
-  struct stat named {};
-  const bool sameFile = validName && fileChannel.fd >= 0 && ::stat(path.c_str(), &named) == 0 &&
-                        named.st_dev == fileChannel.device && named.st_ino == fileChannel.inode;
+  platform::FileIdentity named;
+  const bool sameFile = validName && fileChannel.fd >= 0 && platform::identityOfPath(path, named) &&
+                        named == fileChannel.identity;
   // The name given last is the one the channel's reports show.
   fileChannel.name = trimmed;
   if (sameFile) return false;
 
-  if (fileChannel.fd >= 0) ::close(fileChannel.fd);
+  platform::closeFile(fileChannel.fd);
   fileChannel.fd = -1;
   fileChannel.readOnly = false;
   if (!validName) fail(Report::FileNameSpecification, channel);
 
-  int fd = -1;
-  if (purpose == Purpose::Writing) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } else {
-    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  }
+  const platform::OpenResult opened =
+      platform::openFile(path, purpose == Purpose::Writing ? platform::OpenMode::WriteOrCreate
+                                                           : platform::OpenMode::ReadOrCreate);
+  int fd = opened.fd;
   if (fd < 0) {
-    // A file (or directory) that may only be read is opened for reading: on the writing channel
-    // its first record gives report 47, on the reading channel its first read report 39.
-    const int openError = errno;
-    if (openError == EACCES || openError == EISDIR || openError == EROFS) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A file (or folder) that may only be read is opened for reading: on the writing channel its
+    // first record gives report 47, on the reading channel its first read report 39.
+    if (opened.mayOpenForReading) {
+      fd = platform::openFile(path, platform::OpenMode::ReadExisting).fd;
       fileChannel.readOnly = fd >= 0;
     }
-    if (fd < 0) fail(openFailureReport(openError), channel);
+    if (fd < 0) fail(openFailureReport(opened.failure), channel);
   }
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) {
-    ::close(fd);
+  platform::FileIdentity identity;
+  if (!platform::identityOfFile(fd, identity)) {
+    platform::closeFile(fd);
+    fileChannel.readOnly = false;
     fail(Report::OpenFailure, channel);
   }
   fileChannel.fd = fd;
-  fileChannel.device = opened.st_dev;
-  fileChannel.inode = opened.st_ino;
+  fileChannel.identity = identity;
   return true;
 }
 
@@ -242,15 +226,6 @@ void RunChannels::closeAll() {
   closeChannel(reading_);
   closeChannel(writing_);
   readingInput_.reset();
-}
-
-void reserveConsoleDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open() returns the lowest free descriptor: this one.
-    const int reserved = ::open("/dev/null", O_RDONLY);
-    if (reserved >= 0 && reserved != fd) ::close(reserved);
-  }
 }
 
 }  // namespace terraquake::textio

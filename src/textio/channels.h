@@ -7,8 +7,6 @@
 // a spectra file given the results file's name continues it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
@@ -27,8 +26,7 @@ namespace terraquake::textio {
 
 class RunChannels {
  public:
-  // The process's console: standard input and standard output. A console or file whose reader has
-  // gone away gives report 38, not the end of the process.
+  // The process's console: standard input and standard output (see platform::prepareConsole).
   RunChannels();
   // A console in memory: the answers are read from `answers` (which must outlive the channels),
   // and everything the console shows is appended to `shown`.
@@ -81,8 +79,7 @@ class RunChannels {
   struct FileChannel {
     int fd = -1;
     bool readOnly = false;  // opened for reading only: its first record gives report 47
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::FileIdentity identity;
     std::string name;  // the trimmed name as given
   };
   enum class Purpose { Reading, Writing };
@@ -105,12 +102,5 @@ class RunChannels {
   std::string record_;         // the characters of one console write, reused
   std::string folder_;
 };
-
-// Makes sure standard input, output and error are open descriptors, so that no file the run opens
-// can take their place (a report written to a closed standard error would otherwise land in the
-// case file opened after it). A closed one is opened on /dev/null for reading only: a closed
-// input then reads as ended, and writes to a closed output fail as writes. Called once at the
-// start of a run.
-void reserveConsoleDescriptors();
 
 }  // namespace terraquake::textio

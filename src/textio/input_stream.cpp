@@ -1,10 +1,9 @@
 // Line-oriented byte source over a descriptor or a text in memory, through one fixed buffer.
 #include "textio/input_stream.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace terraquake::textio {
 
@@ -31,9 +30,8 @@ bool InputStream::fill(std::size_t count) {
       size_ += taken;
       continue;
     }
-    const ssize_t got = ::read(fd_, buffer_.data() + size_, room);
+    const long got = platform::readSome(fd_, buffer_.data() + size_, room);
     if (got < 0) {
-      if (errno == EINTR) continue;
       failed_ = true;
       return false;
     }

@@ -1,11 +1,10 @@
 #include "textio/run_error.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "platform/platform.h"
 
 namespace terraquake::textio {
 namespace {
@@ -73,12 +72,7 @@ void refuse(const char* format, ...) {
 }
 
 void writeToStandardError(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
+  platform::writeAll(platform::kStandardError, line);
 }
 
 }  // namespace terraquake::textio

@@ -1,19 +1,18 @@
 #include "textio/tool_files.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "textio/run_error.h"
 
 namespace terraquake::textio {
 
 int openToolInput(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY);
-  if (fd < 0) throw Refusal("cannot open " + name + ": " + std::strerror(errno));
-  return fd;
+  const platform::OpenResult opened = platform::openFile(name, platform::OpenMode::ReadExisting);
+  if (opened.fd < 0) throw Refusal("cannot open " + name + ": " + opened.reason);
+  return opened.fd;
 }
 
 void writeToolOutput(const std::string& name, const std::string& text) {
