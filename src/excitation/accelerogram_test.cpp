@@ -5,18 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
-#include "excitation/test_files.h"
+#include "support/test_support.h"
 #include "textio/channels.h"
+#include "textio/run_error.h"
 
 namespace terraquake::excitation {
 namespace {
 
-using testing_files::fileExists;
-using testing_files::ScratchDirectory;
-using testing_files::writeFile;
+using test_support::writeFile;
 
 // The arrays are large for the stack of a test.
 Accelerogram record;
@@ -107,15 +107,41 @@ cases::MotionSettings motionFor(const char* file, int32_t pointCount) {
   return motion;
 }
 
-class ReadAccelerogram : public ::testing::Test {
+// Each read in a fresh scratch folder, through the channels of a run whose console is in memory
+// (nothing is typed, and the read shows nothing).
+class ReadAccelerogram : public test_support::ScratchFolderTest {
  protected:
+  ReadAccelerogram()
+      : ScratchFolderTest(
+            (std::filesystem::temp_directory_path() / "terraquake-excitation-").string(),
+            test_support::WorkIn::ScratchFolder) {}
+
   void SetUp() override {
-    textio::closeAllChannels();
+    ScratchFolderTest::SetUp();
     record.samples.fill(7.0f);  // whatever an earlier use left
     record.count = 99;
   }
-  void TearDown() override { textio::closeAllChannels(); }
-  ScratchDirectory directory;
+  void TearDown() override {
+    EXPECT_EQ(shown_, "");
+    ScratchFolderTest::TearDown();
+  }
+
+  void read(const cases::MotionSettings& motion) { record = readAccelerogram(channels_, motion); }
+
+  // The report line of the error that the read throws; "no error" when it throws none.
+  std::string failureOf(const cases::MotionSettings& motion) {
+    try {
+      readAccelerogram(channels_, motion);
+    } catch (const textio::RunError& error) {
+      return error.reportLine();
+    } catch (const textio::Refusal& refusal) {
+      return refusal.reportLine();
+    }
+    return "no error";
+  }
+
+  std::string shown_;
+  textio::RunChannels channels_{"", shown_};
 };
 
 // n = 20: two whole lines give samples 1 to 16; 17 to 20 stay 0.0 although line 4 holds four
@@ -123,7 +149,7 @@ class ReadAccelerogram : public ::testing::Test {
 TEST_F(ReadAccelerogram, OnlyWholeLinesAreRead) {
   writeFile("acc.txt", "  20  0.01  header with numbers 1 2 3\r\n" + dataLine(1) + dataLine(9) +
                            dataLine(17) + dataLine(25));
-  readAccelerogram(motionFor("acc.txt", 20), record);
+  read(motionFor("acc.txt", 20));
   EXPECT_EQ(record.count, 20);
   for (int32_t i = 1; i <= 16; ++i) {
     EXPECT_EQ(record.samples[static_cast<std::size_t>(i - 1)], static_cast<float>(i / 1000.0))
@@ -138,7 +164,7 @@ TEST_F(ReadAccelerogram, OnlyWholeLinesAreRead) {
 // padded; n = 8 reads exactly one line (the file has no second one).
 TEST_F(ReadAccelerogram, FieldConversionAndOneLine) {
   writeFile("one.txt", "header\n   125000-0.250000      1.5\n");
-  readAccelerogram(motionFor("one.txt", 8), record);
+  read(motionFor("one.txt", 8));
   const float expected[8] = {0.125f, -0.25f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(record.samples[i], expected[i]) << i;
 }
@@ -149,7 +175,7 @@ TEST_F(ReadAccelerogram, FullCapacity) {
   std::string text = "header\n";
   for (int32_t r = 0; r < 1250; ++r) text += dataLine(1 + 8 * (r % 100));
   writeFile("full.txt", text);
-  readAccelerogram(motionFor("full.txt", 9999), record);
+  read(motionFor("full.txt", 9999));
   EXPECT_EQ(record.count, 9999);
   EXPECT_EQ(record.samples[0], 0.001f);
   EXPECT_EQ(record.samples[9991], 0.392f);  // data line 1249 repeats line 49: 0.385 ... 0.392
@@ -158,28 +184,42 @@ TEST_F(ReadAccelerogram, FullCapacity) {
 
 TEST_F(ReadAccelerogram, FewerPointsThanALineReadOnlyTheHeader) {
   writeFile("short.txt", "header only\n");
-  readAccelerogram(motionFor("short.txt", 7), record);
+  read(motionFor("short.txt", 7));
   EXPECT_EQ(record.count, 7);
   for (std::size_t i = 0; i < 9999; ++i) ASSERT_EQ(record.samples[i], 0.0f) << i;
 }
 
-TEST_F(ReadAccelerogram, ReadProblemsEndTheRun) {
+TEST_F(ReadAccelerogram, ReadProblemsThrowTheirReports) {
   writeFile("few.txt", "header\n" + dataLine(1));
-  EXPECT_EXIT(readAccelerogram(motionFor("few.txt", 16), record), ::testing::ExitedWithCode(1),
-              "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file few.txt\n$");
   writeFile("bad.txt", "header\n 0.1000000.2x0000\n");
-  EXPECT_EXIT(readAccelerogram(motionFor("bad.txt", 8), record), ::testing::ExitedWithCode(1),
-              "^terraquake: severe \\(64\\): input conversion error, unit 5, file bad.txt\n$");
-  // A missing file is left behind empty, and its first line is missing.
-  EXPECT_EXIT(readAccelerogram(motionFor("none.txt", 8), record), ::testing::ExitedWithCode(1),
-              "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file none.txt\n$");
-  EXPECT_TRUE(fileExists("none.txt"));
+  writeFile("empty.txt", "");
+  struct ReadCase {
+    const char* file;
+    int32_t pointCount;
+    const char* line;
+  };
+  const ReadCase cases[] = {
+      // The file ends before line 1 + n / 8.
+      {"few.txt", 16, "terraquake: severe (24): end-of-file during read, unit 5, file few.txt\n"},
+      {"bad.txt", 8, "terraquake: severe (64): input conversion error, unit 5, file bad.txt\n"},
+      // Not even the header line.
+      {"empty.txt", 0,
+       "terraquake: severe (24): end-of-file during read, unit 5, file empty.txt\n"},
+      // A missing file is left behind empty, and its first line is missing.
+      {"none.txt", 8, "terraquake: severe (24): end-of-file during read, unit 5, file none.txt\n"},
+  };
+  for (const ReadCase& c : cases) {
+    EXPECT_EQ(failureOf(motionFor(c.file, c.pointCount)), c.line) << c.file;
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file("none.txt"));
+  EXPECT_EQ(std::filesystem::file_size("none.txt"), 0u);
 }
 
 TEST_F(ReadAccelerogram, PointCountAboveCapacityIsRefusedBeforeTheFileIsOpened) {
-  EXPECT_EXIT(readAccelerogram(motionFor("big.txt", 10000), record), ::testing::ExitedWithCode(1),
-              "^terraquake: error: number of points 10000 exceeds 9999\n$");
-  EXPECT_FALSE(fileExists("big.txt"));
+  EXPECT_EQ(failureOf(motionFor("big.txt", 10000)),
+            "terraquake: error: number of points 10000 exceeds 9999\n");
+  EXPECT_FALSE(std::filesystem::exists("big.txt"));
+  EXPECT_EQ(channels_.fileName(textio::Channel::Reading), "");
 }
 
 }  // namespace
