@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "case/case_test_support.h"
+
 namespace terraquake::cases {
 namespace {
+
+using testing_support::refusalOf;
 
 // Expected velocities: 87.8f * N^0.282f (sand) and 107.0f * N^0.274f (clay) evaluated
 // independently in double precision (Python) and rounded to binary32; three significant digits
@@ -78,29 +82,29 @@ TEST(DeriveVelocity, NegativeCountWithOtherLetterIsKept) {
   EXPECT_EQ(analysisCase.layers[2].Nspt, -7);
 }
 
-TEST(DeriveVelocityDeathTest, NegativeCountWithSandOrClayIsRefused) {
+TEST(DeriveVelocity, NegativeCountWithSandOrClayIsRefused) {
   AnalysisCase analysisCase;
   analysisCase.layers[1] = {1.0f, -3, 'S', 0.0f};
   analysisCase.layers[4] = {0.0f, -2147483647 - 1, 'c', 0.0f};
-  EXPECT_EXIT(deriveVelocity(analysisCase, 2), testing::ExitedWithCode(1),
-              "^terraquake: error: negative SPT blow count -3 in row 2\n$");
-  EXPECT_EXIT(deriveVelocity(analysisCase, 5), testing::ExitedWithCode(1),
-              "^terraquake: error: negative SPT blow count -2147483648 in row 5\n$");
+  EXPECT_EQ(refusalOf([&] { deriveVelocity(analysisCase, 2); }),
+            "terraquake: error: negative SPT blow count -3 in row 2\n");
+  EXPECT_EQ(refusalOf([&] { deriveVelocity(analysisCase, 5); }),
+            "terraquake: error: negative SPT blow count -2147483648 in row 5\n");
 }
 
 TEST(CheckLayerCount, AcceptsOneTo999) {
-  checkLayerCount(1);
-  checkLayerCount(2);
-  checkLayerCount(999);
+  EXPECT_NO_THROW(checkLayerCount(1));
+  EXPECT_NO_THROW(checkLayerCount(2));
+  EXPECT_NO_THROW(checkLayerCount(999));
 }
 
-TEST(CheckLayerCountDeathTest, RefusesCountsOutside1To999) {
-  EXPECT_EXIT(checkLayerCount(0), testing::ExitedWithCode(1),
-              "^terraquake: error: number of layers 0 is outside 1 to 999\n$");
-  EXPECT_EXIT(checkLayerCount(1000), testing::ExitedWithCode(1),
-              "^terraquake: error: number of layers 1000 is outside 1 to 999\n$");
-  EXPECT_EXIT(checkLayerCount(-1), testing::ExitedWithCode(1),
-              "^terraquake: error: number of layers -1 is outside 1 to 999\n$");
+TEST(CheckLayerCount, RefusesCountsOutside1To999) {
+  EXPECT_EQ(refusalOf([] { checkLayerCount(0); }),
+            "terraquake: error: number of layers 0 is outside 1 to 999\n");
+  EXPECT_EQ(refusalOf([] { checkLayerCount(1000); }),
+            "terraquake: error: number of layers 1000 is outside 1 to 999\n");
+  EXPECT_EQ(refusalOf([] { checkLayerCount(-1); }),
+            "terraquake: error: number of layers -1 is outside 1 to 999\n");
 }
 
 }  // namespace

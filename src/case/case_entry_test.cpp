@@ -34,19 +34,21 @@ const std::string kMotionAndPeriods =
 // Answers to the motion, period and save-name questions.
 const std::string kMotionAnswers = "acc.txt\n2000\n0.01\n0.35\n0.65\n0.02\n4.0\n0.0025\ncase.txt\n";
 
-using EnterCaseTest = testing_support::ConsoleTest;
+using EnterCaseTest = testing_support::CaseChannelsTest;
+using testing_support::refusalOf;
+using testing_support::runErrorOf;
 
 TEST_F(EnterCaseTest, SandClayTypedAndUnknownRowsOverSandBedrock) {
-  type(
+  const std::string answers =
       "5\n"
       "0.1\n10\nSand\n"  // sand: derived
       "0.2\n12\nclay\n"  // lower-case clay: derived, letter kept
       "0.3\n0\n150\n"    // typed velocity: letter X, no soil type question
       "2.3\n12\nG\n"     // neither sand nor clay: Vs stays 0.0
       "60\nS\n" +        // bedrock: no height, the sand rule
-      kMotionAnswers);
+      kMotionAnswers;
   AnalysisCase c;
-  enterCase(c);
+  enterCase(type(answers), c);
 
   EXPECT_EQ(console(), kProfileTitle +                                              //
                            "\r\n Layer No  1" + kHeight + kBlowCount + kSoilType +  //
@@ -80,13 +82,12 @@ TEST_F(EnterCaseTest, SandClayTypedAndUnknownRowsOverSandBedrock) {
   EXPECT_EQ(c.spectrumRange.Tmax, 4.0f);
   EXPECT_EQ(c.spectrumRange.Tstep, 0.0025f);
   EXPECT_EQ(c.caseFileName, FileName::from("case.txt"));
-  EXPECT_FALSE(std::filesystem::exists("case.txt")) << "the dialog does not save";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "case.txt")) << "the dialog does not save";
 }
 
 TEST_F(EnterCaseTest, BedrockAloneAsksNoHeight) {
-  type("1\n0\n760\n" + kMotionAnswers);
   AnalysisCase c;
-  enterCase(c);
+  enterCase(type("1\n0\n760\n" + kMotionAnswers), c);
   EXPECT_EQ(console(), kProfileTitle + kBedrock + kBlowCount + kVelocity + kMotionAndPeriods);
   EXPECT_EQ(c.layerCount, 1);
   EXPECT_EQ(c.layers[0].H, 0.0f);
@@ -98,9 +99,8 @@ TEST_F(EnterCaseTest, BedrockAloneAsksNoHeight) {
 TEST_F(EnterCaseTest, TenthRowNumberHasOneBlank) {
   std::string answers = "11\n";
   for (int i = 1; i <= 10; ++i) answers += "1.5\n0\n100\n";
-  type(answers + "0\n800\n" + kMotionAnswers);
   AnalysisCase c;
-  enterCase(c);
+  enterCase(type(answers + "0\n800\n" + kMotionAnswers), c);
   const std::string shown = console();
   EXPECT_NE(shown.find("\r\n Layer No  9" + kHeight), std::string::npos);
   EXPECT_NE(shown.find("\r\n Layer No 10" + kHeight + kBlowCount + kVelocity + kBedrock),
@@ -110,9 +110,8 @@ TEST_F(EnterCaseTest, TenthRowNumberHasOneBlank) {
 }
 
 TEST_F(EnterCaseTest, HeightsOfTheWorkedExampleGiveTenMetres) {
-  type("4\n3\n0\n100\n4.5\n0\n200\n2.5\n0\n300\n50\nS\n" + kMotionAnswers);
   AnalysisCase c;
-  enterCase(c);
+  enterCase(type("4\n3\n0\n100\n4.5\n0\n200\n2.5\n0\n300\n50\nS\n" + kMotionAnswers), c);
   EXPECT_EQ(c.Htot, 10.0f);
   EXPECT_EQ(c.layers[3].H, 0.0f);
   EXPECT_EQ(c.layers[3].Vs, 264.608673f);  // bedrock sand 50 -> 265 m/s
@@ -123,42 +122,43 @@ TEST_F(EnterCaseTest, LayerCountOutsideTheProfileIsRefusedBeforeAnyRow) {
     const char* count;
     const char* report;
   } kCounts[] = {
-      {"0", "^terraquake: error: number of layers 0 is outside 1 to 999\n$"},
-      {"-1", "^terraquake: error: number of layers -1 is outside 1 to 999\n$"},
-      {"1000", "^terraquake: error: number of layers 1000 is outside 1 to 999\n$"},
+      {"0", "terraquake: error: number of layers 0 is outside 1 to 999\n"},
+      {"-1", "terraquake: error: number of layers -1 is outside 1 to 999\n"},
+      {"1000", "terraquake: error: number of layers 1000 is outside 1 to 999\n"},
   };
   for (const auto& count : kCounts) {
     SCOPED_TRACE(count.count);
-    type(std::string(count.count) + "\n1\n0\n100\n" + kMotionAnswers);
     AnalysisCase c;
-    EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1), count.report);
+    EXPECT_EQ(refusalOf([&] {
+                enterCase(type(std::string(count.count) + "\n1\n0\n100\n" + kMotionAnswers), c);
+              }),
+              count.report);
     EXPECT_EQ(console(), kProfileTitle);
   }
 }
 
 TEST_F(EnterCaseTest, NegativeBlowCountIsRefusedAfterTheSoilType) {
-  type("3\n2.0\n0\n100\n1.0\n-3\nclay\n0\n800\n" + kMotionAnswers);
   AnalysisCase c;
-  EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1),
-              "^terraquake: error: negative SPT blow count -3 in row 2\n$");
+  EXPECT_EQ(refusalOf([&] {
+              enterCase(type("3\n2.0\n0\n100\n1.0\n-3\nclay\n0\n800\n" + kMotionAnswers), c);
+            }),
+            "terraquake: error: negative SPT blow count -3 in row 2\n");
   EXPECT_EQ(console(), kProfileTitle + "\r\n Layer No  1" + kHeight + kBlowCount + kVelocity +
                            "\r\n Layer No  2" + kHeight + kBlowCount + kSoilType);
 }
 
 TEST_F(EnterCaseTest, NegativeBlowCountWithAnotherLetterIsStored) {
-  type("1\n-3\nG\n" + kMotionAnswers);
   AnalysisCase c;
-  enterCase(c);
+  enterCase(type("1\n-3\nG\n" + kMotionAnswers), c);
   EXPECT_EQ(c.layers[0].Nspt, -3);
   EXPECT_EQ(c.layers[0].soilType, 'G');
   EXPECT_EQ(c.layers[0].Vs, 0.0f);
 }
 
 TEST_F(EnterCaseTest, EndOfAnswersEndsTheRun) {
-  type("2\n1.0\n");
   AnalysisCase c;
-  EXPECT_EXIT(enterCase(c), testing::ExitedWithCode(1),
-              "^terraquake: severe \\(24\\): end-of-file during read, unit -4, file CONIN\\$\n$");
+  EXPECT_EQ(runErrorOf([&] { enterCase(type("2\n1.0\n"), c); }),
+            "terraquake: severe (24): end-of-file during read, unit -4, file CONIN$\n");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace terraquake::cases {
 namespace {
 
 using testing_support::readFile;
+using testing_support::refusalOf;
+using testing_support::runErrorOf;
 using testing_support::writeFile;
 
 constexpr const char* kPrompt = "\r\n\r\n\r\n Input file name -> ";
@@ -70,27 +72,27 @@ const std::string kMotionAndRange =
     "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
     "   0.020   4.000   0.002\r\n";
 
-class CaseFileTest : public testing_support::ConsoleTest {
+class CaseFileTest : public testing_support::CaseChannelsTest {
  protected:
   // Loads `name` as typed at the file-name question.
-  void load(const std::string& name, AnalysisCase& c) {
-    type(name + "\n");
-    loadCaseFile(c);
+  void load(const std::string& name, AnalysisCase& c) { loadCaseFile(type(name + "\n"), c); }
+
+  std::string file(const std::string& name) const { return readFile(dir_ / name); }
+  void putFile(const std::string& name, const std::string& text) const {
+    writeFile(dir_ / name, text);
   }
 };
 
 TEST_F(CaseFileTest, SaveWritesTheRecordsOfTheTable) {
-  type("");
-  saveCaseFile(threeRowCase());
-  EXPECT_EQ(readFile("case.txt"), kThreeRowFile);
+  saveCaseFile(type(""), threeRowCase());
+  EXPECT_EQ(file("case.txt"), kThreeRowFile);
   EXPECT_EQ(console(), "") << "saving asks nothing";
 }
 
 TEST_F(CaseFileTest, SaveReplacesAnExistingFile) {
-  writeFile("case.txt", std::string(4000, 'z') + "\r\n");
-  type("");
-  saveCaseFile(threeRowCase());
-  EXPECT_EQ(readFile("case.txt"), kThreeRowFile);
+  putFile("case.txt", std::string(4000, 'z') + "\r\n");
+  saveCaseFile(type(""), threeRowCase());
+  EXPECT_EQ(file("case.txt"), kThreeRowFile);
 }
 
 TEST_F(CaseFileTest, BedrockAloneAndWideValues) {
@@ -104,9 +106,8 @@ TEST_F(CaseFileTest, BedrockAloneAndWideValues) {
   c.motion.cycleRatio = 0.5f;
   c.spectrumRange = {0.0f, 1000.0f, 1000.0f};
   c.caseFileName = FileName::from("  one.txt  ");
-  type("");
-  saveCaseFile(c);
-  EXPECT_EQ(readFile("one.txt"),
+  saveCaseFile(type(""), c);
+  EXPECT_EQ(file("one.txt"),
             "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n"
             "       1\r\n"
             " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
@@ -126,9 +127,7 @@ TEST_F(CaseFileTest, BedrockAloneAndWideValues) {
 }
 
 TEST_F(CaseFileTest, LoadReadsBackWhatWasSaved) {
-  type("");
-  saveCaseFile(threeRowCase());
-  textio::closeAllChannels();
+  saveCaseFile(type(""), threeRowCase());
 
   AnalysisCase c;
   load("case.txt", c);
@@ -163,25 +162,25 @@ TEST_F(CaseFileTest, LoadReadsBackWhatWasSaved) {
 TEST_F(CaseFileTest, HtotIsSummedWithFloatRoundingAtEachRow) {
   // 0.1f + 0.2f + 0.3f + 2.3f: rounding each partial sum gives 2.9000001f, one rounding of the
   // exact sum would give 2.8999999f.
-  writeFile("case.txt",
-            "heading\n5\nheading\n"
-            "1 0.1 0 X 100\n2 0.2 0 X 100\n3 0.3 0 X 100\n4 2.3 0 X 100\n5 0 X 900\n" +
-                kMotionAndRange);
+  putFile("case.txt",
+          "heading\n5\nheading\n"
+          "1 0.1 0 X 100\n2 0.2 0 X 100\n3 0.3 0 X 100\n4 2.3 0 X 100\n5 0 X 900\n" +
+              kMotionAndRange);
   AnalysisCase c;
   load("case.txt", c);
   EXPECT_EQ(c.Htot, 2.90000010f);
 }
 
 TEST_F(CaseFileTest, HandEditedProfileRows) {
-  writeFile("case.txt",
-            "number of layers, edited freely\r\n"
-            "   4  extra words after the count\r\n"
-            "\r\n"
-            "  7   1.5   10  S   500.00  12 more values\r\n"  // wrong number; Vs derived again
-            "1,2.25,0,X,123.456\r\n"                          // commas, three decimals kept
-            "\t9\t3\t12\tG\t77.5\r\n"                         // tabs; neither sand nor clay
-            " 2   60  Sand  999\r\n"                          // bedrock: the sand rule
-                + kMotionAndRange);
+  putFile("case.txt",
+          "number of layers, edited freely\r\n"
+          "   4  extra words after the count\r\n"
+          "\r\n"
+          "  7   1.5   10  S   500.00  12 more values\r\n"  // wrong number; Vs derived again
+          "1,2.25,0,X,123.456\r\n"                          // commas, three decimals kept
+          "\t9\t3\t12\tG\t77.5\r\n"                         // tabs; neither sand nor clay
+          " 2   60  Sand  999\r\n"                          // bedrock: the sand rule
+              + kMotionAndRange);
   AnalysisCase c;
   load("case.txt", c);
   ASSERT_EQ(c.layerCount, 4);
@@ -207,7 +206,7 @@ TEST_F(CaseFileTest, ValueListsContinueOnFollowingRecords) {
   const std::string file =
       "h\n2\nh\n1 5.0\n 0 X 200\n2 0 X 800\n"
       "h\n'my acc.txt'\nh\n100\nh\n0.02\nh\n0.3\nh\n0.5\nh\n0.1\n\n2.0\n0.1\n";
-  writeFile("case.txt", file);
+  putFile("case.txt", file);
   AnalysisCase c;
   load("case.txt", c);
   EXPECT_EQ(c.layers[0].H, 5.0f);
@@ -222,19 +221,15 @@ TEST_F(CaseFileTest, ValueListsContinueOnFollowingRecords) {
 TEST_F(CaseFileTest, AccelerogramNameWithABlankReadsBackItsFirstWord) {
   AnalysisCase saved = threeRowCase();
   saved.motion.accelerogramFile = FileName::from("my acc.txt");
-  type("");
-  saveCaseFile(saved);
-  textio::closeAllChannels();
+  saveCaseFile(type(""), saved);
   AnalysisCase c;
   load("case.txt", c);
   EXPECT_EQ(c.motion.accelerogramFile, FileName::from("my"));
 }
 
 TEST_F(CaseFileTest, LongNameIsCutTo30Characters) {
-  type("");
-  saveCaseFile(threeRowCase());
-  textio::closeAllChannels();
-  std::filesystem::rename("case.txt", "abcdefghijklmnopqrstuvwxyz0123");
+  saveCaseFile(type(""), threeRowCase());
+  std::filesystem::rename(dir_ / "case.txt", dir_ / "abcdefghijklmnopqrstuvwxyz0123");
   AnalysisCase c;
   load("abcdefghijklmnopqrstuvwxyz0123456789", c);
   EXPECT_EQ(c.caseFileName, FileName::from("abcdefghijklmnopqrstuvwxyz0123"));
@@ -249,10 +244,9 @@ struct BadFile {
 };
 
 const std::string kSyntax59 =
-    "^terraquake: severe \\(59\\): list-directed I/O syntax error, unit 5, "
-    "file case.txt\n$";
+    "terraquake: severe (59): list-directed I/O syntax error, unit 5, file case.txt\n";
 const std::string kEndOfFile24 =
-    "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file case.txt\n$";
+    "terraquake: severe (24): end-of-file during read, unit 5, file case.txt\n";
 
 TEST_F(CaseFileTest, UnreadableFilesEndTheRun) {
   const std::string head = "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n       2\r\nheading\r\n";
@@ -282,20 +276,18 @@ TEST_F(CaseFileTest, UnreadableFilesEndTheRun) {
   };
   for (const BadFile& bad : kBadFiles) {
     SCOPED_TRACE(bad.what);
-    writeFile("case.txt", bad.text);
+    putFile("case.txt", bad.text);
     AnalysisCase c;
-    type("case.txt\n");
-    EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1), bad.report);
+    EXPECT_EQ(runErrorOf([&] { loadCaseFile(type("case.txt\n"), c); }), bad.report);
   }
 }
 
 TEST_F(CaseFileTest, MissingFileIsLeftEmptyAndEndsTheRun) {
   AnalysisCase c;
-  type("nothing.txt\n");
-  EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1),
-              "^terraquake: severe \\(24\\): end-of-file during read, unit 5, file nothing.txt\n$");
-  ASSERT_TRUE(std::filesystem::exists("nothing.txt"));
-  EXPECT_EQ(std::filesystem::file_size("nothing.txt"), 0u);
+  EXPECT_EQ(runErrorOf([&] { loadCaseFile(type("nothing.txt\n"), c); }),
+            "terraquake: severe (24): end-of-file during read, unit 5, file nothing.txt\n");
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "nothing.txt"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "nothing.txt"), 0u);
 }
 
 TEST_F(CaseFileTest, LayerCountOutsideTheProfileIsRefused) {
@@ -303,34 +295,37 @@ TEST_F(CaseFileTest, LayerCountOutsideTheProfileIsRefused) {
     const char* count;
     const char* report;
   } kCounts[] = {
-      {"0", "^terraquake: error: number of layers 0 is outside 1 to 999\n$"},
-      {"1000", "^terraquake: error: number of layers 1000 is outside 1 to 999\n$"},
-      {"-2", "^terraquake: error: number of layers -2 is outside 1 to 999\n$"},
+      {"0", "terraquake: error: number of layers 0 is outside 1 to 999\n"},
+      {"1000", "terraquake: error: number of layers 1000 is outside 1 to 999\n"},
+      {"-2", "terraquake: error: number of layers -2 is outside 1 to 999\n"},
   };
   for (const auto& count : kCounts) {
     SCOPED_TRACE(count.count);
     // The refusal comes before the rows: none follows the count here.
-    writeFile("case.txt", std::string("heading\n") + count.count + "\n");
+    putFile("case.txt", std::string("heading\n") + count.count + "\n");
     AnalysisCase c;
-    type("case.txt\n");
-    EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1), count.report);
+    EXPECT_EQ(refusalOf([&] { loadCaseFile(type("case.txt\n"), c); }), count.report);
   }
 }
 
 TEST_F(CaseFileTest, NegativeBlowCountOfASandRowIsRefused) {
-  writeFile("case.txt", "h\n2\nh\n1 2.0 -5 s 100\n2 0 X 800\n" + kMotionAndRange);
-  AnalysisCase c;
-  type("case.txt\n");
-  EXPECT_EXIT(loadCaseFile(c), testing::ExitedWithCode(1),
-              "^terraquake: error: negative SPT blow count -5 in row 1\n$");
+  // The refusal comes as the row is read: the second file ends right after it.
+  for (const std::string& text : {"h\n2\nh\n1 2.0 -5 s 100\n2 0 X 800\n" + kMotionAndRange,
+                                  std::string("h\n2\nh\n1 2.0 -5 s 100\n")}) {
+    SCOPED_TRACE(text);
+    putFile("case.txt", text);
+    AnalysisCase c;
+    EXPECT_EQ(refusalOf([&] { loadCaseFile(type("case.txt\n"), c); }),
+              "terraquake: error: negative SPT blow count -5 in row 1\n");
+  }
 }
 
 TEST_F(CaseFileTest, SavingACaseWithoutRowsIsRefused) {
   AnalysisCase c;
   c.caseFileName = FileName::from("case.txt");
-  type("");
-  EXPECT_EXIT(saveCaseFile(c), testing::ExitedWithCode(1),
-              "^terraquake: error: number of layers 0 is outside 1 to 999\n$");
+  EXPECT_EQ(refusalOf([&] { saveCaseFile(type(""), c); }),
+            "terraquake: error: number of layers 0 is outside 1 to 999\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "case.txt")) << "refused before the file is made";
 }
 
 }  // namespace

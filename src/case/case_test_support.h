@@ -1,49 +1,73 @@
-// Test support for the case file and the dialog: each test runs in a fresh temporary folder with
-// the console attached to two files there, one holding the typed answers and one collecting what
-// the console shows.
+// Test support for the case file and the dialog: each test has a fresh scratch folder for its
+// files and runs the case code on a run's channels whose console is in memory, answering with
+// the text the test types.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "support/test_support.h"
 #include "textio/channels.h"
+#include "textio/run_error.h"
 
 namespace terraquake::cases::testing_support {
 
 using test_support::readFile;
 using test_support::writeFile;
 
-class ConsoleTest : public test_support::ScratchFolderTest {
+class CaseChannelsTest : public test_support::ScratchFolderTest {
  protected:
-  ConsoleTest()
-      : ScratchFolderTest((std::filesystem::temp_directory_path() / "terraquake-case-").string(),
-                          test_support::WorkIn::ScratchFolder) {}
+  CaseChannelsTest()
+      : ScratchFolderTest((std::filesystem::temp_directory_path() / "terraquake-case-").string()) {}
 
-  void TearDown() override {
-    textio::closeAllChannels();
-    test_support::closeConsoleFiles(console_);
-    ScratchFolderTest::TearDown();
-  }
-
-  // Attaches the console: `answers` is what the user types, the output starts empty.
-  void type(const std::string& answers) {
-    test_support::openConsoleFiles(kAnswers, answers, kConsole, console_);
-    ASSERT_GE(console_.inputFd, 0);
-    ASSERT_GE(console_.outputFd, 0);
-    textio::attachConsole(console_.inputFd, console_.outputFd);
+  // A run's channels afresh (those of an earlier type() closed): `answers` is what the user
+  // types, the console has shown nothing yet, and file names are opened in the scratch folder.
+  textio::RunChannels& type(std::string answers) {
+    channels_.reset();
+    answers_ = std::move(answers);
+    shown_.clear();
+    channels_.emplace(answers_, shown_);
+    channels_->setFileFolder(dir_.string());
+    return *channels_;
   }
 
   // Everything the console has shown since type().
-  std::string console() const { return readFile(kConsole); }
+  const std::string& console() const { return shown_; }
 
  private:
-  static constexpr const char* kAnswers = "console-input";
-  static constexpr const char* kConsole = "console-output";
-
-  test_support::ConsoleFiles console_;
+  std::string answers_;
+  std::string shown_;
+  std::optional<textio::RunChannels> channels_;
 };
+
+// The whole report line of the RunError that `stage` throws, or what happened instead.
+template <typename Stage>
+std::string runErrorOf(Stage&& stage) {
+  try {
+    stage();
+  } catch (const textio::RunError& error) {
+    return error.reportLine();
+  } catch (const textio::Refusal& refusal) {
+    return "a refusal instead: " + refusal.reportLine();
+  }
+  return "nothing thrown";
+}
+
+// The whole report line of the Refusal that `stage` throws, or what happened instead.
+template <typename Stage>
+std::string refusalOf(Stage&& stage) {
+  try {
+    stage();
+  } catch (const textio::Refusal& refusal) {
+    return refusal.reportLine();
+  } catch (const textio::RunError& error) {
+    return "a run error instead: " + error.reportLine();
+  }
+  return "nothing thrown";
+}
 
 }  // namespace terraquake::cases::testing_support
