@@ -20,12 +20,10 @@ PeriodGrid withinCapacity(const PeriodGrid& grid) {
 }  // namespace
 
 float bedrockPsa(std::span<const float> samples, float DT, float T, float amax) {
-  // The zero period is the rigid oscillator: its pseudo-acceleration is the peak itself.
-  if (T == 0.0f) return amax;
-  // Circular frequency (rad/s), with the program's 6.283125 rather than 2 pi.
-  const float omega = static_cast<float>(static_cast<double>(6.283125f) / T);
-  const float Sd = oscillatorPeakDisplacement(samples, DT, omega, kSpectrumDamping);
-  return static_cast<float>((static_cast<double>(omega) * omega) * Sd);
+  const float Sd = isZeroPeriod(T) ? 0.0f
+                                   : oscillatorPeakDisplacement(samples, DT, circularFrequency(T),
+                                                                kSpectrumDamping);
+  return pseudoAcceleration(T, Sd, amax);
 }
 
 // The periods many at a time over the cores; each position is bedrockPsa of its period bit for
@@ -41,7 +39,7 @@ float excitationPeriod(const PeriodGrid& grid, const std::array<float, kMaxPerio
   float Pmax = 0.0f;
   float Te = 0.0f;
   withinCapacity(grid).walk([&](int32_t j, float T) {
-    if (T == 0.0f) return;
+    if (isZeroPeriod(T)) return;
     const float psa = psaBedrock[static_cast<std::size_t>(j)];
     if (psa >= Pmax) {
       Pmax = psa;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -102,6 +104,63 @@ TEST(BedrockSpectrum, PseudoAccelerationOfOnePeriod) {
   EXPECT_EQ(bedrockPsa(record, 0.01f, 1.0f, 0.3f),
             static_cast<float>(39.477658806896216 * static_cast<double>(Sd)));
   EXPECT_EQ(bedrockPsa(record, 0.01f, 0.0f, 0.3f), 0.3f);
+}
+
+// omega = 6.283125f / T in double, rounded to float. Expected bits from an exact evaluation of
+// that quotient of the two floats; 2 pi would give 12.566371f at T = 0.5 s, 314.159271f at 0.02 s.
+TEST(SpectrumFormula, CircularFrequency) {
+  struct FrequencyCase {
+    float T;
+    uint32_t omegaBits;
+  };
+  const FrequencyCase cases[] = {
+      {0.5f, 0x41490f5cu},   // 12.5662498: twice the float 6.283125f
+      {0.02f, 0x439d1400u},  // 314.15625
+      {0.19f, 0x420446bdu},  // 33.0690804
+      {1.3f, 0x409aa95bu},   // 4.83317327
+      {4.0f, 0x3fc90f5cu},   // 1.57078123
+      {-0.5f, 0xc1490f5cu},  // a negative period gives a negative frequency
+  };
+  for (const FrequencyCase& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(circularFrequency(c.T)), c.omegaBits) << c.T;
+  }
+}
+
+// PSA = (omega omega) Sd in double from the float omega, rounded to float once. Expected bits from
+// an exact evaluation; each case is one where a float product omega^2 (marked f) or an omega
+// kept in double (marked d) would give the neighbouring float.
+TEST(SpectrumFormula, PseudoAcceleration) {
+  struct PsaCase {
+    float T;
+    float Sd;
+    uint32_t psaBits;
+  };
+  const PsaCase cases[] = {
+      {0.5f, 0.001f, 0x3e21b354u},      // 0.157910645 (f: 0.15791063)
+      {0.02f, 0.0789f, 0x45f357c0u},    // 7786.96875 (f: 7786.96826)
+      {0.74f, 0.0555f, 0x40800920u},    // 4.00111389 (f: 4.00111437)
+      {1.02f, 0.007079f, 0x3e898750u},  // 0.268610477 (f and d: 0.268610507)
+      {1.96f, 0.01815f, 0x3e3efe05u},   // 0.186515883 (f and d: 0.186515898)
+      {2.1f, 0.03408f, 0x3e9c3352u},    // 0.305079043 (f and d: 0.305079073)
+  };
+  for (const PsaCase& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(pseudoAcceleration(c.T, c.Sd, 0.3f)), c.psaBits)
+        << c.T << " " << c.Sd;
+  }
+}
+
+// The zero period, -0.0 included, is amax whatever Sd holds; the smallest periods are not.
+TEST(SpectrumFormula, ZeroPeriodIsAmax) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const float Sd : {0.0f, 0.123f, nan}) {
+    EXPECT_EQ(pseudoAcceleration(0.0f, Sd, 0.3f), 0.3f) << Sd;
+    EXPECT_EQ(pseudoAcceleration(-0.0f, Sd, 0.3f), 0.3f) << Sd;
+  }
+  EXPECT_TRUE(isZeroPeriod(-0.0f));
+  EXPECT_FALSE(isZeroPeriod(std::numeric_limits<float>::denorm_min()));
+  EXPECT_FALSE(isZeroPeriod(-std::numeric_limits<float>::denorm_min()));
+  // omega overflows to infinity there, and infinity squared times 0 is NaN.
+  EXPECT_TRUE(std::isnan(pseudoAcceleration(std::numeric_limits<float>::denorm_min(), 0.0f, 0.3f)));
 }
 
 }  // namespace

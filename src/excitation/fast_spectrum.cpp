@@ -195,16 +195,13 @@ void runBlocks(const SpectrumJob& job, int32_t first, int32_t last,
   for (int32_t b = first; b < last; ++b) {
     const int32_t start = b * width;
     const int32_t lanes = std::min(width, job.count - start);
-    std::array<float, kMaxBlockPeriods> omegas{};
     for (int32_t p = 0; p < width; ++p) {
       OscillatorCoefficients coefficients;
       const std::size_t pi = static_cast<std::size_t>(p);
       if (p < lanes) {
         const float T = (*job.periods)[static_cast<std::size_t>(start + p)];
-        if (T != 0.0f) {
-          // Circular frequency (rad/s), with the program's 6.283125 rather than 2 pi.
-          omegas[pi] = static_cast<float>(static_cast<double>(6.283125f) / T);
-          coefficients = oscillatorCoefficients(job.DT, omegas[pi], kSpectrumDamping);
+        if (!isZeroPeriod(T)) {
+          coefficients = oscillatorCoefficients(job.DT, circularFrequency(T), kSpectrumDamping);
         }
       }
       block.coefficients[kA11][pi] = coefficients.a11;
@@ -218,15 +215,9 @@ void runBlocks(const SpectrumJob& job, int32_t first, int32_t last,
     }
     job.kernel.run(block, job.samples.data(), job.samples.size());
     for (int32_t p = 0; p < lanes; ++p) {
-      const std::size_t pi = static_cast<std::size_t>(p);
       const std::size_t j = static_cast<std::size_t>(start + p);
-      if ((*job.periods)[j] == 0.0f) {
-        // The zero period is the rigid oscillator: its pseudo-acceleration is the peak itself.
-        psaBedrock[j] = job.amax;
-      } else {
-        const float Sd = static_cast<float>(block.peaks[pi]);
-        psaBedrock[j] = static_cast<float>((static_cast<double>(omegas[pi]) * omegas[pi]) * Sd);
-      }
+      const float Sd = static_cast<float>(block.peaks[static_cast<std::size_t>(p)]);
+      psaBedrock[j] = pseudoAcceleration((*job.periods)[j], Sd, job.amax);
     }
   }
 }

@@ -1,4 +1,6 @@
-// The two reports of a run: the results file and the spectra file.
+// The two reports of a run: the results file and the spectra file. They format the values they are
+// given and compute nothing; their value lines, heading and rows are the report records of
+// report_formats.h.
 #pragma once
 
 #include "case/analysis_case.h"
@@ -22,10 +24,8 @@ void writeResultsFile(textio::RunChannels& channels, const cases::AnalysisCase& 
                       const site::AmplificationFactors& factors, const ReportNames& names);
 
 // The spectra file: one heading, then one row per period of the grid with the bedrock and surface
-// spectra and the two amplifications.
-void writeSpectraFile(textio::RunChannels& channels, const cases::SpectrumRange& range,
-                      const excitation::ExcitationData& excitation,
-                      const site::SoilProperties& soil, const site::AmplificationFactors& factors,
-                      const ReportNames& names);
+// spectra and the two amplifications, as `surface` holds them.
+void writeSpectraFile(textio::RunChannels& channels, const site::SurfaceSpectrum& surface,
+                      const excitation::ExcitationData& excitation, const ReportNames& names);
 
 }  // namespace terraquake::reports

@@ -1,6 +1,7 @@
 // Helpers shared by the report tests: a scratch directory as the working directory (file names
-// are at most 30 characters, so the reports are written by short relative names), whole-file
-// reads, records joined with CR LF, and a bedrock-only case with its results file written out.
+// are at most 30 characters, so the reports are written by short relative names) with the run's
+// channels on a console in memory, whole-file reads, records joined with CR LF, and a bedrock-only
+// case with its results file written out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,22 +20,24 @@
 
 namespace terraquake::reports::testing {
 
+// A scratch folder as the working folder, and the run's channels on a console in memory: the
+// reports are written to real files in the folder and show nothing on the console.
 class ScratchDirectoryTest : public test_support::ScratchFolderTest {
  protected:
   ScratchDirectoryTest()
       : ScratchFolderTest((std::filesystem::temp_directory_path() / "tq_reports_").string(),
                           test_support::WorkIn::ScratchFolder) {}
-  void SetUp() override {
-    textio::closeAllChannels();
-    ScratchFolderTest::SetUp();
-  }
   void TearDown() override {
-    textio::closeAllChannels();
+    channels_.closeAll();
+    EXPECT_EQ(shown_, "") << "a report shows nothing on the console";
     ScratchFolderTest::TearDown();
   }
+
+  std::string shown_;
+  textio::RunChannels channels_{"", shown_};
 };
 
-// The whole file, bytes as written. Call after textio::closeAllChannels().
+// The whole file, bytes as written. Call after channels_.closeAll().
 using test_support::readFile;
 
 // Records as a file holds them: each one followed by CR LF.

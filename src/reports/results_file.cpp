@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "reports/report_formats.h"
 #include "reports/reports.h"
 #include "textio/channels.h"
 
@@ -13,8 +14,8 @@ using textio::Channel;
 using textio::Layout;
 
 // ---- Record layouts of the results file -------------------------------------------------------
-// L = layerCount; the file has 36 + L records. Every value label is 50 characters ending in '=',
-// so each value line has 58 characters; file-name lines have 48, profile rows 36.
+// L = layerCount; the file has 36 + L records. Value lines have 58 characters (report_formats.h),
+// file-name lines 48, profile rows 36.
 
 // Records 1 to 3.
 constexpr Layout kTitle = "/ '*** TERRAQUAKE V2 RESULTS FILE ***' /";
@@ -33,29 +34,14 @@ constexpr Layout kProfileHeading =
 constexpr Layout kSoilLayerRow = "I3, F8.3, I5, 1X, A9, F10.2";
 constexpr Layout kBedrockRow = "I3, 8X, I5, 1X, A9, F10.2";
 
-// Records 15 + L to 22 + L.
+// Records 15 + L to 17 + L, 23 + L to 25 + L and 29 + L to 31 + L: the block headings. The
+// labelled value lines under them are the report records of report_formats.h.
 constexpr Layout kPropertiesHeading = "/ / '* Soil Properties *'";
-constexpr Layout kHeightLine = "'  - Total height Htot (m)                        =' F8.3";
-constexpr Layout kVelocityLine = "'  - Average shear wave velocity Vs,o (m/s)       =' F8.3";
-constexpr Layout kElasticPeriodLine = "'  - Elastic soil period Ts,el (sec)              =' F8.3";
-constexpr Layout kNonlinearPeriodLine = "'  - Non-linear soil period Ts (sec)              =' F8.3";
-constexpr Layout kBedrockPeriodLine = "'  - Bedrock period Tb (sec)                      =' F8.3";
-
-// Records 23 + L to 28 + L.
 constexpr Layout kExcitationHeading = "/ / '* Excitation Data (at bedrock) *'";
-constexpr Layout kPeakAccelerationLine =
-    "'  - Peak acceleration amax,b (g)                 =' F8.3";
-constexpr Layout kExcitationPeriodLine =
-    "'  - Predominant excitation period Te (sec)       =' F8.3";
-constexpr Layout kCyclesLine = "'  - Number of significant cycles N               =' I8";
-
-// Records 29 + L to 36 + L: the last value line is followed by the closing empty record.
 constexpr Layout kOutputHeading = "/ / '* Terraquake Output *'";
-constexpr Layout kAaLine = "'  - Amplification of peak ground acceleration Aa =' F8.3";
-constexpr Layout kAvLine = "'  - Amplification of peak ground velocity Av     =' F8.3";
-constexpr Layout kAsaPStarLine = "'  - Peak value of normalised spectra Asa,p*      =' F8.3";
-constexpr Layout kAsaRStarLineAndEnd =
-    "'  - Residual value of normalised spectra Asa,r*  =' F8.3 /";
+
+// Record 36 + L: the closing empty record after the last value line.
+constexpr Layout kClosingRecord = "";
 
 // The 9-character soil type word of a row's letter.
 std::string_view soilTypeWord(char soilType) {
@@ -67,6 +53,12 @@ std::string_view soilTypeWord(char soilType) {
 void write(textio::RunChannels& channels, const Layout& layout,
            std::initializer_list<textio::Value> values = {}) {
   channels.writeRecords(Channel::Writing, layout, values);
+}
+
+// One labelled value line: its label, then the value in F8.3 (I8 for N).
+void writeValue(textio::RunChannels& channels, ResultsValue which, textio::Value value) {
+  const ValueLine& line = valueLine(which);
+  write(channels, line.layout(), {line.label, value});
 }
 
 // Rows 1 to L of the profile, the last one being the bedrock. A layer count outside the
@@ -113,22 +105,23 @@ void writeResultsFile(textio::RunChannels& channels, const cases::AnalysisCase& 
   writeProfileRows(channels, analysisCase);
 
   write(channels, kPropertiesHeading);
-  write(channels, kHeightLine, {soil.Htot});
-  write(channels, kVelocityLine, {soil.Vso});
-  write(channels, kElasticPeriodLine, {soil.TsEl});
-  write(channels, kNonlinearPeriodLine, {soil.Ts});
-  write(channels, kBedrockPeriodLine, {soil.Tb});
+  writeValue(channels, ResultsValue::Htot, soil.Htot);
+  writeValue(channels, ResultsValue::Vso, soil.Vso);
+  writeValue(channels, ResultsValue::TsEl, soil.TsEl);
+  writeValue(channels, ResultsValue::Ts, soil.Ts);
+  writeValue(channels, ResultsValue::Tb, soil.Tb);
 
   write(channels, kExcitationHeading);
-  write(channels, kPeakAccelerationLine, {excitation.amaxB});
-  write(channels, kExcitationPeriodLine, {excitation.Te});
-  write(channels, kCyclesLine, {excitation.N});
+  writeValue(channels, ResultsValue::amaxB, excitation.amaxB);
+  writeValue(channels, ResultsValue::Te, excitation.Te);
+  writeValue(channels, ResultsValue::N, excitation.N);
 
   write(channels, kOutputHeading);
-  write(channels, kAaLine, {factors.Aa});
-  write(channels, kAvLine, {factors.Av});
-  write(channels, kAsaPStarLine, {factors.AsaPStar});
-  write(channels, kAsaRStarLineAndEnd, {factors.AsaRStar});
+  writeValue(channels, ResultsValue::Aa, factors.Aa);
+  writeValue(channels, ResultsValue::Av, factors.Av);
+  writeValue(channels, ResultsValue::AsaPStar, factors.AsaPStar);
+  writeValue(channels, ResultsValue::AsaRStar, factors.AsaRStar);
+  write(channels, kClosingRecord);
   channels.finishWriting();
 }
 

@@ -17,12 +17,13 @@ using testing::readFile;
 using testing::records;
 using testing::ReportInputs;
 
-class ResultsFile : public testing::ScratchDirectoryTest {};
-
-void writeResults(const ReportInputs& in) {
-  writeResultsFile(in.analysisCase, in.soil, in.excitation, in.factors, in.names);
-  textio::closeAllChannels();
-}
+class ResultsFile : public testing::ScratchDirectoryTest {
+ protected:
+  void writeResults(const ReportInputs& in) {
+    writeResultsFile(channels_, in.analysisCase, in.soil, in.excitation, in.factors, in.names);
+    channels_.closeAll();
+  }
+};
 
 // A results file name of exactly 30 characters, no trailing blank.
 constexpr std::string_view kLongName = "results_of_the_long_case_1.txt";

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "excitation/period_grid.h"
 #include "reports/reports.h"
 #include "reports/reports_test_support.h"
+#include "site/site_response.h"
 #include "textio/channels.h"
 
 namespace terraquake::reports {
@@ -18,7 +22,20 @@ using testing::readFile;
 using testing::records;
 using testing::ReportInputs;
 
-class SpectraFile : public testing::ScratchDirectoryTest {};
+// The surface spectrum of a report's inputs, over the grid of its case's spectrum range.
+site::SurfaceSpectrum surfaceOf(const ReportInputs& in) {
+  return site::computeSurfaceSpectrum(excitation::periodGrid(in.analysisCase.spectrumRange),
+                                      in.excitation.psaBedrock, in.soil.Ts, in.factors);
+}
+
+class SpectraFile : public testing::ScratchDirectoryTest {
+ protected:
+  std::string writeSpectra(const ReportInputs& in) {
+    writeSpectraFile(channels_, surfaceOf(in), in.excitation, in.names);
+    channels_.closeAll();
+    return readFile("site.spc");
+  }
+};
 
 constexpr std::string_view kHeading =
     "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*";
@@ -33,12 +50,6 @@ ReportInputs inputs(float Tmin, float Tmax, float Tstep) {
   in.names.resultsFileName = textio::FileName::from("site.res");
   in.names.spectraFileName = textio::FileName::from("site.spc");
   return in;
-}
-
-std::string writeSpectra(const ReportInputs& in) {
-  writeSpectraFile(in.analysisCase.spectrumRange, in.excitation, in.soil, in.factors, in.names);
-  textio::closeAllChannels();
-  return readFile("site.spc");
 }
 
 // No period in the grid: the heading alone.
@@ -93,6 +104,29 @@ TEST_F(SpectraFile, AccumulatedPeriodsAndPositions) {
   EXPECT_EQ(written.substr(16 * kRecord + 60, 2), "\r\n");
 }
 
+// The writer formats the table it is given and computes nothing: periods, bedrock values and
+// surface values stand as they are, whatever made them. A value with more than 12 characters in
+// F12.6 is 12 asterisks, a non-finite one its name; rows past the table's count are not written.
+TEST_F(SpectraFile, WritesTheTableAsGiven) {
+  ReportInputs in = inputs(0.0f, 0.0f, 0.0f);  // an empty grid: only the table counts
+  const auto surface = std::make_unique<site::SurfaceSpectrum>();
+  surface->count = 2;
+  surface->periods[0] = 0.5f;
+  surface->periods[1] = 7.25f;
+  surface->periods[2] = 9.0f;
+  in.excitation.psaBedrock[0] = 0.25f;
+  in.excitation.psaBedrock[1] = -99999.5f;
+  in.excitation.psaBedrock[2] = 9.0f;
+  surface->rows[0] = {1.25f, 2.5f, 0.625f};  // Asa*, Asa, PSA-surface
+  surface->rows[1] = {NAN, -INFINITY, 123456.0f};
+  surface->rows[2] = {9.0f, 9.0f, 9.0f};
+  writeSpectraFile(channels_, *surface, in.excitation, in.names);
+  channels_.closeAll();
+  EXPECT_EQ(readFile("site.spc"),
+            records({kHeading, "    0.500000    0.250000    0.625000    2.500000    1.250000",
+                     "    7.250000************************   -Infinity         NaN"}));
+}
+
 // Distinct names: two files, the results file complete. The same name: the spectra records
 // follow the results records in that one file.
 TEST_F(SpectraFile, AfterTheResultsFile) {
@@ -103,9 +137,9 @@ TEST_F(SpectraFile, AfterTheResultsFile) {
   fillBedrockOnlyCase(in, "rock.res", "rock.spc");
   in.analysisCase.spectrumRange = {0.0f, 0.0f, 0.1f};
   in.excitation.psaBedrock[0] = 0.25f;
-  writeResultsFile(in.analysisCase, in.soil, in.excitation, in.factors, in.names);
-  writeSpectraFile(in.analysisCase.spectrumRange, in.excitation, in.soil, in.factors, in.names);
-  textio::closeAllChannels();
+  writeResultsFile(channels_, in.analysisCase, in.soil, in.excitation, in.factors, in.names);
+  writeSpectraFile(channels_, surfaceOf(in), in.excitation, in.names);
+  channels_.closeAll();
   EXPECT_EQ(readFile("rock.res"), bedrockOnlyResults());
   EXPECT_EQ(readFile("rock.spc"), rows);
 
@@ -113,10 +147,10 @@ TEST_F(SpectraFile, AfterTheResultsFile) {
   fillBedrockOnlyCase(same, "rock.res", "rock.res");
   same.analysisCase.spectrumRange = in.analysisCase.spectrumRange;
   same.excitation.psaBedrock[0] = 0.25f;
-  writeResultsFile(same.analysisCase, same.soil, same.excitation, same.factors, same.names);
-  writeSpectraFile(same.analysisCase.spectrumRange, same.excitation, same.soil, same.factors,
+  writeResultsFile(channels_, same.analysisCase, same.soil, same.excitation, same.factors,
                    same.names);
-  textio::closeAllChannels();
+  writeSpectraFile(channels_, surfaceOf(same), same.excitation, same.names);
+  channels_.closeAll();
   std::string expected = bedrockOnlyResults();
   const std::string spectraLine = "  - Spectra file: rock.spc                      ";
   expected.replace(expected.find(spectraLine), spectraLine.size(),

@@ -42,6 +42,7 @@ struct RunItems {
   excitation::ExcitationData excitation;
   site::SoilProperties soil;
   site::AmplificationFactors factors;
+  site::SurfaceSpectrum surface;
   reports::ReportNames names;
 };
 
@@ -94,13 +95,13 @@ void runAnalysis(textio::RunChannels& channels) {
   items->excitation.N = confirmN(channels, items->excitation.N);
 
   // Site response model.
-  site::computeSoilColumn(analysisCase.layerCount - 1, analysisCase.layers, analysisCase.Htot,
-                          items->soil);
-  site::computeNonlinearPeriod(motion.amax, items->soil);
-  site::computePeakAmplification(motion.amax, items->excitation.Te, items->excitation.N,
-                                 items->soil.Ts, items->soil.Tb, items->factors);
-  site::computeNormalisedSpectrumFactors(items->soil.Tb, items->soil.Ts, items->excitation.Te,
-                                         items->excitation.N, items->factors);
+  items->soil =
+      site::computeSoilColumn(analysisCase.layerCount - 1, analysisCase.layers, analysisCase.Htot);
+  items->soil.Ts = site::computeNonlinearPeriod(motion.amax, items->soil.TsEl, items->soil.Vso);
+  items->factors = site::computeAmplificationFactors(motion.amax, items->excitation.Te,
+                                                     items->excitation.N, items->soil);
+  items->surface = site::computeSurfaceSpectrum(
+      excitation::periodGrid(range), items->excitation.psaBedrock, items->soil.Ts, items->factors);
 
   // The names of both reports, then the reports.
   channels.writeRecords(Channel::ConsoleOutput, kResultsNameQuestion);
@@ -110,8 +111,7 @@ void runAnalysis(textio::RunChannels& channels) {
 
   reports::writeResultsFile(channels, analysisCase, items->soil, items->excitation, items->factors,
                             items->names);
-  reports::writeSpectraFile(channels, range, items->excitation, items->soil, items->factors,
-                            items->names);
+  reports::writeSpectraFile(channels, items->surface, items->excitation, items->names);
 
   // Completion: a scripted run whose input ends without the last empty line is not a failure.
   channels.writeRecords(Channel::ConsoleOutput, kCompletion);

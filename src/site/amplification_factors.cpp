@@ -17,15 +17,15 @@ double power(double x, float e) {
 //           N      number of significant cycles
 //           Ts     non-linear soil period (s)
 //           Tb     bedrock period (s)
-// Returned: factors.Aa  amplification of peak ground acceleration
-//           factors.Av  amplification of peak ground velocity
+// Returned: Aa     amplification of peak ground acceleration
+//           Av     amplification of peak ground velocity
 //
 // Both have the shape (1 + C q) / sqrt((1 - q)^2 + D^2 q) in the squared period ratio q: Ts / Te
 // for acceleration, Ts / (1.5 Te) for velocity. The cycle factor fN = sqrt(N) / (sqrt(N) + 1)
 // enters Aa only; N = 0 makes it 0. Te = 0, Ts = 0, amax,b = 0 or N < 0 give the non-finite
 // values the arithmetic gives.
-void computePeakAmplification(float amaxB, float Te, int32_t N, float Ts, float Tb,
-                              AmplificationFactors& factors) {
+PeakAmplification computePeakAmplification(float amaxB, float Te, int32_t N, float Ts, float Tb) {
+  PeakAmplification factors;
   const double cycles = static_cast<double>(N);
 
   // Cycle factor: the root in the numerator is rounded to single precision, the one in the
@@ -54,14 +54,15 @@ void computePeakAmplification(float amaxB, float Te, int32_t N, float Ts, float 
       static_cast<float>(std::sqrt((1 - static_cast<double>(qv)) * (1 - static_cast<double>(qv)) +
                                    static_cast<double>(Dv) * Dv * qv));
   factors.Av = static_cast<float>(static_cast<double>(numeratorV) / denominatorV);
+  return factors;
 }
 
 // Given:    Tb  bedrock period (s)
 //           Ts  non-linear soil period (s)
 //           Te  predominant excitation period (s)
 //           N   number of significant cycles
-// Returned: factors.AsaPStar  peak value of the normalised spectral amplification Asa,p*
-//           factors.AsaRStar  residual value Asa,r*
+// Returned: AsaPStar  peak value of the normalised spectral amplification Asa,p*
+//           AsaRStar  residual value Asa,r*
 //
 // Piecewise in the period ratio r = Ts / Te: below 1 a power law (Asa,p*) or a falling line
 // (Asa,r*) that reach 1.318 and 0.698 at r = 1; then a line rising with r - 1, steeper for a
@@ -69,8 +70,9 @@ void computePeakAmplification(float amaxB, float Te, int32_t N, float Ts, float 
 // r = 6 (Asa,r*) on. The branches test the stored single-precision r with strict '>', so a ratio
 // of exactly 1, 4 or 6 takes the piece below it and a ratio that is not a number takes the first
 // piece; the formulas use x = Ts / Te afresh in double. N = 0 with r > 1 gives +infinity.
-void computeNormalisedSpectrumFactors(float Tb, float Ts, float Te, int32_t N,
-                                      AmplificationFactors& factors) {
+NormalisedSpectrumFactors computeNormalisedSpectrumFactors(float Tb, float Ts, float Te,
+                                                           int32_t N) {
+  NormalisedSpectrumFactors factors;
   // Period ratio, as the branch tests see it.
   const float r = static_cast<float>(static_cast<double>(Ts) / Te);
   const double x = static_cast<double>(Ts) / Te;
@@ -98,6 +100,20 @@ void computeNormalisedSpectrumFactors(float Tb, float Ts, float Te, int32_t N,
   } else {
     factors.AsaRStar = static_cast<float>(1 - x * 0.302f);
   }
+  return factors;
+}
+
+// Given:    amaxB  peak bedrock acceleration amax,b (g)
+//           Te     predominant excitation period (s)
+//           N      number of significant cycles
+//           soil   Ts and Tb (s)
+// Returned: Aa, Av, Asa,p*, Asa,r*; the two pairs are independent of each other.
+AmplificationFactors computeAmplificationFactors(float amaxB, float Te, int32_t N,
+                                                 const SoilProperties& soil) {
+  const PeakAmplification peak = computePeakAmplification(amaxB, Te, N, soil.Ts, soil.Tb);
+  const NormalisedSpectrumFactors normalised =
+      computeNormalisedSpectrumFactors(soil.Tb, soil.Ts, Te, N);
+  return {peak.Aa, peak.Av, normalised.AsaPStar, normalised.AsaRStar};
 }
 
 }  // namespace terraquake::site

@@ -13,10 +13,10 @@ using testing::roundsTo;
 using testing::threeLayerSoilAt02g;
 
 AmplificationFactors factorsFor(float amaxB, float Te, int32_t N, float Ts, float Tb) {
-  AmplificationFactors factors;
-  computePeakAmplification(amaxB, Te, N, Ts, Tb, factors);
-  computeNormalisedSpectrumFactors(Tb, Ts, Te, N, factors);
-  return factors;
+  SoilProperties soil;
+  soil.Ts = Ts;
+  soil.Tb = Tb;
+  return computeAmplificationFactors(amaxB, Te, N, soil);
 }
 
 // Tb = 0.12, amax,b = 0.2 and Ts of the three-layer column (0.403): the four worked rows, one on

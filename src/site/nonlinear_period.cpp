@@ -11,21 +11,20 @@ float velocityCoefficient(float Vso) {
                             5330.0f);
 }
 
-// Given:    amaxB      peak bedrock acceleration amax,b (g)
-//           soil.TsEl  elastic soil period Ts,el (s)
-//           soil.Vso   average shear-wave velocity Vs,o (m/s)
-// Returned: soil.Ts    non-linear soil period (s)
+// Given:    amaxB  peak bedrock acceleration amax,b (g)
+//           TsEl   elastic soil period Ts,el (s)
+//           Vso    average shear-wave velocity Vs,o (m/s)
+// Returned: Ts     non-linear soil period (s)
 //
 // The empirical lengthening Ts = Ts,el sqrt(1 + Kv amax,b^1.04): never shorter than Ts,el, longer
 // for stronger shaking and for softer columns. amax,b = 0 gives Ts = Ts,el exactly; a negative
 // amax,b or a zero Vs,o gives the non-finite value the arithmetic gives.
-void computeNonlinearPeriod(float amaxB, SoilProperties& soil) {
+float computeNonlinearPeriod(float amaxB, float TsEl, float Vso) {
   // Velocity coefficient.
-  const float Kv = velocityCoefficient(soil.Vso);
+  const float Kv = velocityCoefficient(Vso);
   // Non-linear period.
-  soil.Ts = static_cast<float>(
-      std::sqrt(std::pow(static_cast<double>(amaxB), static_cast<double>(1.04f)) * Kv + 1) *
-      soil.TsEl);
+  return static_cast<float>(
+      std::sqrt(std::pow(static_cast<double>(amaxB), static_cast<double>(1.04f)) * Kv + 1) * TsEl);
 }
 
 }  // namespace terraquake::site

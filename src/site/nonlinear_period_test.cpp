@@ -21,37 +21,28 @@ TEST(NonlinearPeriod, ThreeLayerColumn) {
   };
   for (const Case& c :
        {Case{0.1f, "0.368"}, Case{0.2f, "0.403"}, Case{0.4f, "0.466"}, Case{1.0f, "0.622"}}) {
-    SoilProperties soil = elastic;
-    computeNonlinearPeriod(c.amaxB, soil);
-    EXPECT_TRUE(roundsTo(soil.Ts, c.Ts)) << "amax,b " << c.amaxB;
-    EXPECT_EQ(soil.TsEl, elastic.TsEl);
-    EXPECT_EQ(soil.Vso, elastic.Vso);
+    EXPECT_TRUE(roundsTo(computeNonlinearPeriod(c.amaxB, elastic.TsEl, elastic.Vso), c.Ts))
+        << "amax,b " << c.amaxB;
   }
 }
 
 // The one-layer column (Ts,el pi/20, Vs,o 800/pi): Kv 3.97, Ts 0.207 at 0.2 g.
 TEST(NonlinearPeriod, OneLayerColumn) {
-  SoilProperties soil = soilOf(makeProfile({{10.0f, 200.0f}}, 800.0f));
+  const SoilProperties soil = soilOf(makeProfile({{10.0f, 200.0f}}, 800.0f));
   EXPECT_TRUE(roundsTo(velocityCoefficient(soil.Vso), "3.97"));
-  computeNonlinearPeriod(0.2f, soil);
-  EXPECT_TRUE(roundsTo(soil.Ts, "0.207"));
+  EXPECT_TRUE(roundsTo(computeNonlinearPeriod(0.2f, soil.TsEl, soil.Vso), "0.207"));
 }
 
 TEST(NonlinearPeriod, NoShakingKeepsTheElasticPeriod) {
-  SoilProperties soil = soilOf(threeLayerColumn());
-  computeNonlinearPeriod(0.0f, soil);
-  EXPECT_EQ(soil.Ts, soil.TsEl);
+  const SoilProperties soil = soilOf(threeLayerColumn());
+  EXPECT_EQ(computeNonlinearPeriod(0.0f, soil.TsEl, soil.Vso), soil.TsEl);
 }
 
 // Kv = 5330 at Vs,o = 1 m/s (any power of 1 is 1): the constant stands alone.
 TEST(NonlinearPeriod, VelocityCoefficientConstant) {
   EXPECT_EQ(velocityCoefficient(1.0f), 5330.0f);
   // Ts,el sqrt(1 + 5330) at amax,b = 1 g.
-  SoilProperties soil;
-  soil.TsEl = 1.0f;
-  soil.Vso = 1.0f;
-  computeNonlinearPeriod(1.0f, soil);
-  EXPECT_FLOAT_EQ(soil.Ts, 73.013697f);
+  EXPECT_FLOAT_EQ(computeNonlinearPeriod(1.0f, 1.0f, 1.0f), 73.013697f);
 }
 
 }  // namespace

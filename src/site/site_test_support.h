@@ -42,9 +42,7 @@ inline Profile makeProfile(std::initializer_list<Row> soilRows, float Vb) {
 }
 
 inline SoilProperties soilOf(const Profile& profile) {
-  SoilProperties soil;
-  computeSoilColumn(profile.soilLayerCount, profile.layers, profile.Htot, soil);
-  return soil;
+  return computeSoilColumn(profile.soilLayerCount, profile.layers, profile.Htot);
 }
 
 // The three-layer column: 5 m at 150 m/s, 10 m at 250 m/s, 15 m at 400 m/s, bedrock 1000 m/s.
@@ -55,7 +53,7 @@ inline Profile threeLayerColumn() {
 // The three-layer column with Ts from amax,b = 0.2.
 inline SoilProperties threeLayerSoilAt02g() {
   SoilProperties soil = soilOf(threeLayerColumn());
-  computeNonlinearPeriod(0.2f, soil);
+  soil.Ts = computeNonlinearPeriod(0.2f, soil.TsEl, soil.Vso);
   return soil;
 }
 

@@ -36,11 +36,11 @@ bool fitsProfile(int32_t soilLayerCount) {
 // below the surface; the drift across the layer is d H / Vs^2 (shear stress proportional to d,
 // modulus to Vs^2). The bedrock row below layer n adds no height. A count the profile cannot hold
 // (which the case refuses before this runs) leaves every value at 0.
-void accumulateRayleighSums(int32_t soilLayerCount,
-                            const std::array<cases::SoilLayer, cases::kMaxLayers>& layers,
-                            float Htot, RayleighSums& sums) {
-  sums = RayleighSums{};
-  if (!fitsProfile(soilLayerCount)) return;
+RayleighSums accumulateRayleighSums(int32_t soilLayerCount,
+                                    const std::array<cases::SoilLayer, cases::kMaxLayers>& layers,
+                                    float Htot) {
+  RayleighSums sums;
+  if (!fitsProfile(soilLayerCount)) return sums;
   const int32_t n = soilLayerCount;
   float z = 0.0f;
   for (int32_t i = 1; i <= n; ++i) {
@@ -63,36 +63,38 @@ void accumulateRayleighSums(int32_t soilLayerCount,
     // Stiffness sum.
     sums.Sk = static_cast<float>(sums.Sk + ((d * d) * H) / (Vs * Vs));
   }
+  return sums;
 }
 
 // Given:    soilLayerCount  n = layerCount - 1; row n + 1 of `layers` is the bedrock (Vb)
 //           layers          H (m) and Vs (m/s) of rows 1..n + 1
 //           Htot            total height of the soil layers (m), as the case summed it
-// Returned: soil.Htot       Htot
-//           soil.Tb         bedrock period 4 Htot / Vb (s)
-//           soil.TsEl       elastic soil period by Rayleigh's method (s)
-//           soil.Vso        average shear-wave velocity 4 Htot / Ts,el (m/s)
+// Returned: Htot            Htot
+//           Tb              bedrock period 4 Htot / Vb (s)
+//           TsEl            elastic soil period by Rayleigh's method (s)
+//           Vso             average shear-wave velocity 4 Htot / Ts,el (m/s)
+//           Ts              0, left to the non-linear period
 //
 // Nothing is checked: a profile without soil height gives Ts,el = 2 pi / sqrt(0/0), a zero Vs
 // divides by zero, and the non-finite values pass on. A count the profile cannot hold (refused by
 // the case before this runs) gives not-a-number for all three periods and velocities.
-void computeSoilColumn(int32_t soilLayerCount,
-                       const std::array<cases::SoilLayer, cases::kMaxLayers>& layers, float Htot,
-                       SoilProperties& soil) {
+SoilProperties computeSoilColumn(int32_t soilLayerCount,
+                                 const std::array<cases::SoilLayer, cases::kMaxLayers>& layers,
+                                 float Htot) {
+  SoilProperties soil;
   soil.Htot = Htot;
   if (!fitsProfile(soilLayerCount)) {
     soil.Tb = std::numeric_limits<float>::quiet_NaN();
     soil.TsEl = std::numeric_limits<float>::quiet_NaN();
     soil.Vso = std::numeric_limits<float>::quiet_NaN();
-    return;
+    return soil;
   }
   const float Vb = row(layers, soilLayerCount + 1).Vs;
 
   // Bedrock period.
   soil.Tb = static_cast<float>((static_cast<double>(Htot) * 4) / Vb);
 
-  RayleighSums sums;
-  accumulateRayleighSums(soilLayerCount, layers, Htot, sums);
+  const RayleighSums sums = accumulateRayleighSums(soilLayerCount, layers, Htot);
 
   // Elastic period: omega^2 is Rayleigh's quotient (Sk x 4) / Sm.
   const double omega = std::sqrt((static_cast<double>(sums.Sk) * 4) / sums.Sm);
@@ -100,6 +102,7 @@ void computeSoilColumn(int32_t soilLayerCount,
 
   // Average velocity of the uniform column with the same period.
   soil.Vso = static_cast<float>((static_cast<double>(Htot) * 4) / soil.TsEl);
+  return soil;
 }
 
 }  // namespace terraquake::site

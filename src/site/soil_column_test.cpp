@@ -20,8 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Sm = u(2)^2 x 10, omega = 40.
 TEST(SoilColumn, OneLayerRayleighSums) {
   const Profile profile = makeProfile({{10.0f, 200.0f}}, 800.0f);
-  RayleighSums sums;
-  accumulateRayleighSums(profile.soilLayerCount, profile.layers, profile.Htot, sums);
+  const RayleighSums sums =
+      accumulateRayleighSums(profile.soilLayerCount, profile.layers, profile.Htot);
   EXPECT_EQ(sums.u[0], 0.0f);
   EXPECT_EQ(sums.u[1], 0.00125f);
   EXPECT_EQ(sums.u[2], 0.0f);
@@ -82,17 +82,16 @@ TEST(SoilColumn, WhatDoesNotMatter) {
   EXPECT_EQ(fromLabelled.Vso, base.Vso);
 }
 
-// A fresh start at every call: results do not depend on what the record held before.
+// A fresh start at every call: the second call on the same profile gives the same values, and
+// Ts is left to the non-linear period.
 TEST(SoilColumn, StartsFromScratch) {
-  SoilProperties soil{1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
   const Profile profile = threeLayerColumn();
-  computeSoilColumn(profile.soilLayerCount, profile.layers, profile.Htot, soil);
-  computeSoilColumn(profile.soilLayerCount, profile.layers, profile.Htot, soil);
-  const SoilProperties fresh = soilOf(profile);
-  EXPECT_EQ(soil.TsEl, fresh.TsEl);
-  EXPECT_EQ(soil.Vso, fresh.Vso);
-  EXPECT_EQ(soil.Tb, fresh.Tb);
-  EXPECT_EQ(soil.Ts, 4.0f);  // Ts belongs to the non-linear period
+  const SoilProperties first = soilOf(profile);
+  const SoilProperties again = soilOf(profile);
+  EXPECT_EQ(again.TsEl, first.TsEl);
+  EXPECT_EQ(again.Vso, first.Vso);
+  EXPECT_EQ(again.Tb, first.Tb);
+  EXPECT_EQ(first.Ts, 0.0f);
 }
 
 // Degenerate columns carry their non-finite values through without stopping.
@@ -113,8 +112,7 @@ TEST(SoilColumn, DegenerateColumns) {
   // Counts the profile cannot hold (the case refuses them first) read no row.
   const Profile profile = threeLayerColumn();
   for (int32_t count : {-1, cases::kMaxLayers}) {
-    SoilProperties soil;
-    computeSoilColumn(count, profile.layers, profile.Htot, soil);
+    const SoilProperties soil = computeSoilColumn(count, profile.layers, profile.Htot);
     EXPECT_TRUE(std::isnan(soil.Tb)) << count;
     EXPECT_TRUE(std::isnan(soil.TsEl)) << count;
     EXPECT_TRUE(std::isnan(soil.Vso)) << count;
@@ -130,8 +128,8 @@ TEST(SoilColumn, FullProfile) {
     profile.Htot += 1.0f;
   }
   profile.layers[cases::kMaxLayers - 1].Vs = 800.0f;
-  RayleighSums sums;
-  accumulateRayleighSums(profile.soilLayerCount, profile.layers, profile.Htot, sums);
+  const RayleighSums sums =
+      accumulateRayleighSums(profile.soilLayerCount, profile.layers, profile.Htot);
   EXPECT_GT(sums.u[kMaxBoundaries - 1], sums.u[kMaxBoundaries - 2]);
   // A uniform column of 998 m at 200 m/s in fine layers approaches the continuous shape
   // u(z) = (H z - z^2 / 2) / Vs^2, whose Rayleigh quotient is omega^2 = 2.5 Vs^2 / H^2.

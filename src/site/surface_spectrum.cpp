@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "site/site_response.h"
 
@@ -35,6 +37,30 @@ SurfaceSpectrumRow surfaceSpectrumRow(float T, float psaBedrock, float Ts, float
   row.Asa = static_cast<float>(static_cast<double>(row.AsaStar) * Aa);
   row.psaSurface = static_cast<float>(static_cast<double>(row.Asa) * psaBedrock);
   return row;
+}
+
+// Given:    grid        nT periods from Tmin by Tstep, accumulated in single precision
+//           psaBedrock  bedrock pseudo-acceleration (g), position j for period T_j
+//           Ts          non-linear soil period (s)
+//           factors     Aa, Asa,p*, Asa,r*
+// Returned: count = nT, and for each T_j the period itself and its surfaceSpectrumRow
+//
+// The grid is walked exactly as the bedrock spectrum walked it, so row j scales the bedrock value
+// of its own period. A grid counted past the capacity (which periodGrid never gives) is held at it.
+SurfaceSpectrum computeSurfaceSpectrum(const excitation::PeriodGrid& grid,
+                                       const std::array<float, excitation::kMaxPeriods>& psaBedrock,
+                                       float Ts, const AmplificationFactors& factors) {
+  SurfaceSpectrum surface;
+  excitation::PeriodGrid held = grid;
+  held.count = std::clamp(grid.count, 0, excitation::kMaxPeriods);
+  held.walk([&](int32_t j, float T) {
+    const std::size_t k = static_cast<std::size_t>(j);
+    surface.periods[k] = T;
+    surface.rows[k] =
+        surfaceSpectrumRow(T, psaBedrock[k], Ts, factors.Aa, factors.AsaPStar, factors.AsaRStar);
+  });
+  surface.count = held.count;
+  return surface;
 }
 
 }  // namespace terraquake::site

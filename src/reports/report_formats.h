@@ -1,0 +1,156 @@
+// The records of the two reports that other tools read back: the labelled value lines of the
+// results file, and the heading and the rows of the spectra file. The report writers write them
+// from here and every reader reads them from here: the suite's summary and mean spectra, the
+// plot's Te and Ts marks and its spectra table. Header-only and on textio alone, so that a tool
+// includes it without linking the reports.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "textio/record_layout.h"
+
+namespace terraquake::reports {
+
+// Item `index` (from 0) of a layout, as the layout notation gives it.
+consteval textio::LayoutItem layoutItem(const textio::Layout& layout, int32_t index) {
+  std::string_view rest = layout.notation();
+  textio::LayoutItem item;
+  bool malformed = false;
+  for (int32_t k = 0; textio::nextLayoutItem(rest, item, malformed); ++k) {
+    if (k == index) return item;
+  }
+  throw "the layout has no such item";
+}
+
+// ---- Results file: the labelled value lines ----------------------------------------------------
+// A label of 50 characters ending in '=', then the value at once: F8.3 for the reals, I8 for the
+// number of cycles. Columns 1-50 the label, 51-58 the value.
+//
+//   "  - Total height Htot (m)                        =  12.500"
+//   "  - Number of significant cycles N               =       7"
+
+inline constexpr textio::Layout kRealValueLine = "A50, F8.3";
+inline constexpr textio::Layout kCountValueLine = "A50, I8";
+
+inline constexpr textio::LayoutItem kLabelField = layoutItem(kRealValueLine, 0);
+inline constexpr textio::LayoutItem kRealValueField = layoutItem(kRealValueLine, 1);
+inline constexpr textio::LayoutItem kCountValueField = layoutItem(kCountValueLine, 1);
+inline constexpr std::size_t kLabelColumns = static_cast<std::size_t>(kLabelField.width);
+inline constexpr std::size_t kValueColumns = static_cast<std::size_t>(kRealValueField.width);
+static_assert(layoutItem(kCountValueLine, 0).width == kLabelField.width &&
+                  kCountValueField.width == kRealValueField.width,
+              "both value lines share the label and value columns");
+
+enum class ValueKind {
+  Real,   // F8.3
+  Count,  // I8
+};
+
+// The value lines, in the order the results file writes them.
+enum class ResultsValue {
+  Htot,      // total height (m)
+  Vso,       // average shear-wave velocity Vs,o (m/s)
+  TsEl,      // elastic soil period Ts,el (s)
+  Ts,        // non-linear soil period (s)
+  Tb,        // bedrock period (s)
+  amaxB,     // peak bedrock acceleration amax,b (g)
+  Te,        // predominant excitation period (s)
+  N,         // number of significant cycles
+  Aa,        // amplification of peak ground acceleration
+  Av,        // amplification of peak ground velocity
+  AsaPStar,  // peak value of the normalised spectra Asa,p*
+  AsaRStar,  // residual value of the normalised spectra Asa,r*
+};
+
+struct ValueLine {
+  ResultsValue value;
+  std::string_view label;  // the 50 characters before the value, '=' last
+  ValueKind kind;
+
+  constexpr const textio::Layout& layout() const {
+    return kind == ValueKind::Real ? kRealValueLine : kCountValueLine;
+  }
+};
+
+inline constexpr std::array<ValueLine, 12> kValueLines = {{
+    // * Soil Properties *
+    {ResultsValue::Htot, "  - Total height Htot (m)                        =", ValueKind::Real},
+    {ResultsValue::Vso, "  - Average shear wave velocity Vs,o (m/s)       =", ValueKind::Real},
+    {ResultsValue::TsEl, "  - Elastic soil period Ts,el (sec)              =", ValueKind::Real},
+    {ResultsValue::Ts, "  - Non-linear soil period Ts (sec)              =", ValueKind::Real},
+    {ResultsValue::Tb, "  - Bedrock period Tb (sec)                      =", ValueKind::Real},
+    // * Excitation Data (at bedrock) *
+    {ResultsValue::amaxB, "  - Peak acceleration amax,b (g)                 =", ValueKind::Real},
+    {ResultsValue::Te, "  - Predominant excitation period Te (sec)       =", ValueKind::Real},
+    {ResultsValue::N, "  - Number of significant cycles N               =", ValueKind::Count},
+    // * Terraquake Output *
+    {ResultsValue::Aa, "  - Amplification of peak ground acceleration Aa =", ValueKind::Real},
+    {ResultsValue::Av, "  - Amplification of peak ground velocity Av     =", ValueKind::Real},
+    {ResultsValue::AsaPStar, "  - Peak value of normalised spectra Asa,p*      =", ValueKind::Real},
+    {ResultsValue::AsaRStar, "  - Residual value of normalised spectra Asa,r*  =", ValueKind::Real},
+}};
+
+constexpr const ValueLine& valueLine(ResultsValue value) {
+  return kValueLines[static_cast<std::size_t>(value)];
+}
+
+namespace format_detail {
+consteval bool valueLinesWellFormed() {
+  for (std::size_t k = 0; k < kValueLines.size(); ++k) {
+    const ValueLine& line = kValueLines[k];
+    if (static_cast<std::size_t>(line.value) != k) return false;
+    if (line.label.size() != kLabelColumns || line.label.back() != '=') return false;
+    // A label goes out through an Aw field: no quote of the layout notation in it.
+    if (line.label.find('\'') != std::string_view::npos) return false;
+  }
+  return true;
+}
+}  // namespace format_detail
+static_assert(format_detail::valueLinesWellFormed(),
+              "each value line at its own position, its label filling the label field, '=' last");
+
+// ---- Spectra file ------------------------------------------------------------------------------
+// One heading record, then one row per period of the grid: 5F12.6 with T_j, PSA-bedrock,
+// PSA-surface, Asa, Asa* (the two spectra first, then Asa before Asa*). No empty record.
+//
+//   "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*"
+//   "    0.020000    0.500000    0.752814    1.505629    1.003752"
+
+inline constexpr textio::Layout kSpectraRow = "5F12.6";
+inline constexpr textio::LayoutItem kSpectraField = layoutItem(kSpectraRow, 0);
+inline constexpr std::size_t kSpectraColumns = static_cast<std::size_t>(kSpectraField.repeat);
+inline constexpr std::size_t kSpectraFieldColumns = static_cast<std::size_t>(kSpectraField.width);
+inline constexpr std::size_t kSpectraRowColumns = kSpectraColumns * kSpectraFieldColumns;
+
+// The heading of each column, right-aligned over its field.
+inline constexpr std::array<std::string_view, kSpectraColumns> kSpectraColumnHeadings = {
+    "Tstr(sec)", "PSA-bedrock", "PSA-surface", "Asa", "Asa*"};
+
+namespace format_detail {
+consteval std::array<char, kSpectraRowColumns> spectraHeadingChars() {
+  std::array<char, kSpectraRowColumns> chars{};
+  chars.fill(' ');
+  for (std::size_t k = 0; k < kSpectraColumns; ++k) {
+    const std::string_view heading = kSpectraColumnHeadings[k];
+    if (heading.size() >= kSpectraFieldColumns) throw "a heading wider than its column";
+    const std::size_t start = (k + 1) * kSpectraFieldColumns - heading.size();
+    for (std::size_t i = 0; i < heading.size(); ++i) chars[start + i] = heading[i];
+  }
+  return chars;
+}
+inline constexpr std::array<char, kSpectraRowColumns> kSpectraHeadingChars = spectraHeadingChars();
+}  // namespace format_detail
+
+// The heading record's text, 60 characters.
+inline constexpr std::string_view kSpectraHeading{format_detail::kSpectraHeadingChars.data(),
+                                                  kSpectraRowColumns};
+// The heading record: its text in one field as wide as a row.
+inline constexpr textio::Layout kSpectraHeadingRecord = "A60";
+static_assert(static_cast<std::size_t>(layoutItem(kSpectraHeadingRecord, 0).width) ==
+                  kSpectraRowColumns,
+              "the heading is as wide as a row");
+
+}  // namespace terraquake::reports
