@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace terraquake::suite {
 namespace {
@@ -32,25 +32,6 @@ void writeAll(int fd, const char* data, std::size_t size) {
     data += written;
     size -= static_cast<std::size_t>(written);
   }
-}
-
-// Everything the descriptor delivers up to its end.
-void readAll(int fd, std::string& out) {
-  std::array<char, 65536> buffer{};
-  while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    out.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
 }
 
 }  // namespace
@@ -112,53 +93,6 @@ std::string describeExit(int waitStatus) {
 
 bool exitedCleanly(int waitStatus) {
   return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
-}
-
-bool runForked(const std::function<void(int resultFd)>& work, std::string& result,
-               std::string& error) {
-  std::array<int, 2> resultPipe{};
-  std::array<int, 2> errorPipe{};
-  if (::pipe2(resultPipe.data(), O_CLOEXEC) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-  }
-  if (::pipe2(errorPipe.data(), O_CLOEXEC) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    ::close(resultPipe[0]);
-    ::close(resultPipe[1]);
-    return false;
-  }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(resultPipe[0]);
-    ::close(errorPipe[0]);
-    if (::dup2(errorPipe[1], STDERR_FILENO) < 0) ::_exit(126);
-    work(resultPipe[1]);
-    ::_exit(0);
-  }
-  ::close(resultPipe[1]);
-  ::close(errorPipe[1]);
-  if (pid < 0) {
-    error = std::string("cannot start a process: ") + std::strerror(errno);
-    ::close(resultPipe[0]);
-    ::close(errorPipe[0]);
-    return false;
-  }
-  // The copy writes its one error line only as it ends, far below a pipe's capacity, so reading
-  // the result to its end first cannot block it.
-  result.clear();
-  readAll(resultPipe[0], result);
-  std::string errorText;
-  readAll(errorPipe[0], errorText);
-  ::close(resultPipe[0]);
-  ::close(errorPipe[0]);
-  const int status = waitFor(pid);
-  if (status >= 0 && exitedCleanly(status)) return true;
-  const std::size_t end = errorText.find('\n');
-  error = errorText.substr(0, end);
-  if (error.empty()) error = status < 0 ? "lost the process" : describeExit(status);
-  return false;
 }
 
 }  // namespace terraquake::suite

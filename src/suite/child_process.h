@@ -1,10 +1,9 @@
-// Child processes of the suite: the program and the converter started in a run folder with their
-// console on files, and a forked copy of the suite that runs the project's own case-file code.
+// Child processes of the suite: the program and the converter, each started in a run folder with
+// its console on files.
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,5 @@ std::string describeExit(int waitStatus);
 
 // True when a wait status is a normal exit with status 0.
 bool exitedCleanly(int waitStatus);
-
-// Runs `work` in a forked copy of this process, whose standard error goes into a pipe; `work` may
-// write its result to the descriptor it is given and may end the process itself (the project's
-// error reports call exit). Returns true when the copy ended with status 0, with what it wrote in
-// `result`; otherwise false, with its first line of standard error (or how it ended) in `error`.
-bool runForked(const std::function<void(int resultFd)>& work, std::string& result,
-               std::string& error);
 
 }  // namespace terraquake::suite

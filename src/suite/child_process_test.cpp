@@ -1,11 +1,8 @@
 #include "suite/child_process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,26 +63,6 @@ TEST_F(ChildProcess, ProgramsThatCannotRun) {
   EXPECT_EQ(startProgram("/bin/sh", {}, (dir_ / "no-folder").string(), {"", "o", "e"}, error), -1);
   EXPECT_EQ(error,
             "cannot open " + (dir_ / "no-folder").string() + "/o: No such file or directory");
-}
-
-TEST(RunForked, ResultOrFirstErrorLine) {
-  std::string result;
-  std::string error;
-  EXPECT_TRUE(runForked([](int fd) { EXPECT_EQ(::write(fd, "abc", 3), 3); }, result, error));
-  EXPECT_EQ(result, "abc");
-
-  EXPECT_FALSE(runForked(
-      [](int) {
-        std::fputs("first line\nsecond line\n", stderr);
-        std::exit(1);
-      },
-      result, error));
-  EXPECT_EQ(error, "first line");
-
-  EXPECT_FALSE(runForked([](int) { ::_exit(4); }, result, error));
-  EXPECT_EQ(error, "exit status 4");
-  EXPECT_FALSE(runForked([](int) { std::raise(SIGKILL); }, result, error));
-  EXPECT_EQ(error, "killed by signal 9");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,9 +48,6 @@ bool locateProgram(const std::string& given, const char* name, std::string& path
   return true;
 }
 
-// The case lives for the whole suite (the profile is large for the stack).
-terraquake::cases::AnalysisCase suiteCase;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,12 +72,14 @@ int main(int argc, char** argv) {
   if (!locateProgram(options.convert, "terraquake-convert", programs.convert, programs.noConvert)) {
     programs.convert.clear();
   }
-  if (!terraquake::suite::readCaseFile(options.caseFile, suiteCase, error)) {
+  // The case for the whole suite (the profile is large for the stack).
+  const auto suiteCase = std::make_unique<terraquake::cases::AnalysisCase>();
+  if (!terraquake::suite::readCaseFile(options.caseFile, *suiteCase, error)) {
     return refuseToRun("cannot read the case: " + error);
   }
 
   terraquake::suite::SuiteOutcome outcome;
-  if (!terraquake::suite::runSuite(options, suiteCase, programs, outcome, error)) {
+  if (!terraquake::suite::runSuite(options, *suiteCase, programs, outcome, error)) {
     return refuseToRun(error);
   }
   std::printf("%s: %d of %d motions completed\n",

@@ -36,6 +36,21 @@ std::string withoutLineEnd(const std::string& line) {
   return line.substr(0, line.find('\n'));
 }
 
+// Runs a stage of the program's case-file code. A bad case or file ends it as it would end the
+// program's run; here its report line comes back in `error` and the suite goes on.
+template <typename Stage>
+bool caseStageCompleted(Stage&& stage, std::string& error) {
+  try {
+    stage();
+    return true;
+  } catch (const textio::RunError& failure) {
+    error = withoutLineEnd(failure.reportLine());
+  } catch (const textio::Refusal& refusal) {
+    error = withoutLineEnd(refusal.reportLine());
+  }
+  return false;
+}
+
 }  // namespace
 
 bool readCaseFile(const std::string& path, cases::AnalysisCase& analysisCase, std::string& error) {
@@ -57,16 +72,7 @@ bool readCaseFile(const std::string& path, cases::AnalysisCase& analysisCase, st
   std::string shown;
   textio::RunChannels channels(answer, shown);
   channels.setFileFolder(file.parent_path().string());
-  try {
-    cases::loadCaseFile(channels, analysisCase);
-  } catch (const textio::RunError& failure) {
-    error = withoutLineEnd(failure.reportLine());
-    return false;
-  } catch (const textio::Refusal& refusal) {
-    error = withoutLineEnd(refusal.reportLine());
-    return false;
-  }
-  return true;
+  return caseStageCompleted([&] { cases::loadCaseFile(channels, analysisCase); }, error);
 }
 
 bool writeRunCase(const cases::AnalysisCase& analysisCase, const std::string& folder,
@@ -80,16 +86,7 @@ bool writeRunCase(const cases::AnalysisCase& analysisCase, const std::string& fo
   std::string shown;
   textio::RunChannels channels("", shown);
   channels.setFileFolder(folder);
-  try {
-    cases::saveCaseFile(channels, *runCase);
-  } catch (const textio::RunError& failure) {
-    error = withoutLineEnd(failure.reportLine());
-    return false;
-  } catch (const textio::Refusal& refusal) {
-    error = withoutLineEnd(refusal.reportLine());
-    return false;
-  }
-  return true;
+  return caseStageCompleted([&] { cases::saveCaseFile(channels, *runCase); }, error);
 }
 
 bool roundedInCaseFile(float DT, float& held) {

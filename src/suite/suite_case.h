@@ -10,11 +10,11 @@
 
 namespace terraquake::suite {
 
-// Reads the case file at `path` as a run that answers 1 and the file's name would. The reader
-// runs in a forked copy of the suite (it asks for the name on the console and ends its process on
-// a bad record), inside the file's folder. Returns false with `error` set when the file is not
-// there, its name does not fit the program's 30-character name field, or the reader reports an
-// error (its report line).
+// Reads the case file at `path` as a run that answers 1 and the file's name would: the program's
+// reader, answered on a console in memory, opening the name inside the file's folder. Returns
+// false with `error` set when the file is not there, its name does not fit the program's
+// 30-character name field, or the reader ends on a bad record or file (the report line the
+// program would give, without its line end); the case is then not to be used.
 bool readCaseFile(const std::string& path, cases::AnalysisCase& analysisCase, std::string& error);
 
 // What a run changes in the suite's case.
@@ -28,8 +28,8 @@ constexpr const char* kRunCaseName = "site.case";
 constexpr const char* kRunMotionName = "motion.txt";
 
 // Writes `kRunCaseName` in `folder`: the case with accelerogram file `kRunMotionName` and the
-// run's point count and DT, through the program's case-file writer in a forked copy of the suite.
-// Returns false with `error` set to the writer's report line when it fails.
+// run's point count and DT, through the program's case-file writer. Returns false with `error`
+// set to the writer's report line (without its line end) when it fails.
 bool writeRunCase(const cases::AnalysisCase& analysisCase, const std::string& folder,
                   const RunMotion& motion, std::string& error);
 

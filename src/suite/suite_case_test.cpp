@@ -130,7 +130,8 @@ TEST_F(SuiteCase, WritesTheRunsCaseWithTheProgramsLayouts) {
             "   0.000   3.000   0.020\r\n");
 
   EXPECT_FALSE(writeRunCase(*analysisCase, (dir_ / "no such folder").string(), {8, 0.01f}, error));
-  EXPECT_EQ(error.rfind("cannot enter ", 0), 0u) << error;
+  EXPECT_EQ(error, "terraquake: severe (29): file not found, unit 6, file site.case");
+  EXPECT_FALSE(fs::exists(dir_ / "no such folder")) << "the writer makes no folder";
 }
 
 TEST(SuiteCaseDT, HeldInTheCaseFile) {
