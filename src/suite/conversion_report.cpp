@@ -5,6 +5,7 @@
 
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
+#include "textio/line_reader.h"
 
 namespace terraquake::suite {
 namespace {
@@ -16,10 +17,8 @@ constexpr std::string_view kArrow = "->";
 // Reads the value after the arrow on the first line naming `name` into `target`, under the
 // free-form rules every answer is read with.
 bool readAnswer(std::string_view report, std::string_view name, textio::Target target) {
-  while (!report.empty()) {
-    const std::size_t end = report.find('\n');
-    const std::string_view line = report.substr(0, end);
-    report.remove_prefix(end == std::string_view::npos ? report.size() : end + 1);
+  std::string_view line;
+  while (textio::nextLine(report, line)) {
     const std::size_t at = line.find(name);
     if (at == std::string_view::npos) continue;
     const std::size_t arrow = line.find(kArrow, at + name.size());

@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cstddef>
 
-#include "suite/text_lines.h"
+#include "textio/line_reader.h"
 
 namespace terraquake::suite {
 namespace {
+
+using textio::nextLine;
 
 // The program's accelerogram: eight F9.6 fields to a line.
 constexpr std::size_t kFieldColumns = 9;

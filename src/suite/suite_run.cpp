@@ -20,7 +20,7 @@
 #include "suite/motion_format.h"
 #include "suite/run_summary.h"
 #include "suite/suite_case.h"
-#include "suite/text_lines.h"
+#include "textio/line_reader.h"
 
 namespace terraquake::suite {
 namespace {
@@ -237,7 +237,7 @@ void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase&
   readWholeFile(run.folder + "/" + kConvertErrorsName, warnings);
   std::string_view rest = warnings;
   std::string_view line;
-  while (nextLine(rest, line)) {
+  while (textio::nextLine(rest, line)) {
     if (!line.empty()) run.notes.emplace_back(line);
   }
   std::string report;
