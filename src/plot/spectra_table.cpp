@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "reports/report_formats.h"
 #include "textio/free_form.h"
+#include "textio/line_reader.h"
 
 namespace terraquake::plot {
 
 namespace {
 
+using reports::ResultsValue;
 using textio::InputStream;
 using textio::ReadStatus;
 using textio::Target;
 
 // The program writes each row as 5F12.6: five fields of 12 columns from column 1.
-constexpr std::size_t kRowFields = 5;
-constexpr std::size_t kFieldColumns = 12;
-
-using textio::LineStatus;
-using Line = textio::TextLine;
+constexpr std::size_t kRowFields = reports::kSpectraColumns;
+constexpr std::size_t kFieldColumns = reports::kSpectraFieldColumns;
 
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -71,53 +71,35 @@ int32_t nanCount(const SpectrumRow& row) {
   return count;
 }
 
-std::string lineMessage(std::string_view fileName, int32_t lineNumber, std::string_view what) {
-  std::string message = "line " + std::to_string(lineNumber) + " of ";
-  message += fileName;
-  message += what;
-  return message;
-}
-
 }  // namespace
 
 bool readSpectraTable(InputStream& input, std::string_view fileName, SpectraTable& table,
                       std::string& error) {
   table.rowCount = 0;
   table.skippedValues = 0;
-  Line line;
-  int32_t lineNumber = 0;
-  while (true) {
-    const LineStatus status = takeLine(input, line);
-    if (status == LineStatus::ReadFailed) {
-      error = "cannot read ";
-      error += fileName;
-      return false;
-    }
-    if (status == LineStatus::EndOfInput) break;
-    ++lineNumber;
-    if (line.tooLong) {
-      error = lineMessage(fileName, lineNumber, " is longer than 4096 characters");
-      return false;
-    }
+  textio::LineReader lines(input, fileName);
+  std::string_view line;
+  while (lines.next(line, error)) {
     // Line 1 is the heading, whatever it holds; the program's heading further down starts the
     // table again (a results report before it in the same file).
-    if (lineNumber == 1) continue;
-    if (withoutTrailingBlanks(line.text()) == kSpectraHeading) {
+    if (lines.lineNumber() == 1) continue;
+    if (withoutTrailingBlanks(line) == reports::kSpectraHeading) {
       table.rowCount = 0;
       table.skippedValues = 0;
       continue;
     }
-    if (isBlank(line.text())) continue;
+    if (isBlank(line)) continue;
     if (table.rowCount == kMaxRows) {
-      error = std::string(fileName) + " holds more than 9999 rows";
+      error = std::string(fileName) + " holds more than " + std::to_string(kMaxRows) + " rows";
       return false;
     }
     SpectrumRow& row = table.rows[static_cast<std::size_t>(table.rowCount)];
-    readRow(line.text(), row);
+    readRow(line, row);
     table.skippedValues += nanCount(row);
     ++table.rowCount;
   }
-  if (lineNumber == 0) {
+  if (!error.empty()) return false;
+  if (lines.lineNumber() == 0) {
     error = std::string(fileName) + " is empty: a spectra file starts with its heading line";
     return false;
   }
@@ -133,22 +115,16 @@ bool readPeriodMarks(InputStream& input, std::string_view fileName, PeriodMarks&
     bool found;
   };
   std::array<Labelled, 2> wanted = {
-      {{kTeLabel, "Te", &marks.Te, false}, {kTsLabel, "Ts", &marks.Ts, false}}};
+      {{reports::valueLine(ResultsValue::Te).label, "Te", &marks.Te, false},
+       {reports::valueLine(ResultsValue::Ts).label, "Ts", &marks.Ts, false}}};
   marks = PeriodMarks{};
-  Line line;
-  while (true) {
-    const LineStatus status = takeLine(input, line);
-    if (status == LineStatus::ReadFailed) {
-      error = "cannot read ";
-      error += fileName;
-      return false;
-    }
-    if (status == LineStatus::EndOfInput) break;
-    const std::string_view text = line.text();
+  textio::LineReader lines(input, fileName);
+  std::string_view text;
+  while (lines.next(text, error)) {
     for (Labelled& item : wanted) {
       if (item.found || !text.starts_with(item.label)) continue;
       item.found = true;
-      const float value = realOrNaN(text.substr(item.label.size(), kResultsValueColumns));
+      const float value = realOrNaN(text.substr(reports::kLabelColumns, reports::kValueColumns));
       if (std::isnan(value)) {
         warnings += std::string(fileName) + ": " + std::string(item.name) +
                     " is not a number there; it is not marked\n";
@@ -157,6 +133,7 @@ bool readPeriodMarks(InputStream& input, std::string_view fileName, PeriodMarks&
       }
     }
   }
+  if (!error.empty()) return false;
   for (const Labelled& item : wanted) {
     if (!item.found) {
       error = std::string(fileName) + " has no line \"" + std::string(item.label) +

@@ -7,21 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "textio/capacity.h"
 #include "textio/input_stream.h"
 
 namespace terraquake::plot {
 
-// A spectra file has one row per period of the grid, and the grid at most 9999 periods.
-constexpr int32_t kMaxRows = 9999;
-
-// The heading record of the spectra file, as the program writes it (60 characters).
-constexpr std::string_view kSpectraHeading =
-    "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*";
-
-// The labels of the results-file lines that hold Te and Ts; the value (F8.3) follows at once.
-constexpr std::string_view kTeLabel = "  - Predominant excitation period Te (sec)       =";
-constexpr std::string_view kTsLabel = "  - Non-linear soil period Ts (sec)              =";
-constexpr std::size_t kResultsValueColumns = 8;
+// A spectra file has one row per period of the grid, and the grid at most the capacity's periods.
+constexpr int32_t kMaxRows = textio::kCapacity;
 
 // One row of the spectra file. A value that is not a finite number in the file (NaN, Infinity,
 // a field of asterisks, a missing field) is held as NaN and is never plotted.
@@ -59,9 +51,9 @@ bool readSpectraTable(textio::InputStream& input, std::string_view fileName, Spe
                       std::string& error);
 
 // Reads Te and Ts from a results file: the value in the 8 columns after each label, on the first
-// line that starts with it. Returns false with `error` set when a label is missing or the file
-// cannot be read; a value that is not a number (asterisks) leaves its mark unknown and adds a
-// line to `warnings`.
+// line that starts with it. Returns false with `error` set when a label is missing, a line is
+// overlong or the file cannot be read; a value that is not a number (asterisks) leaves its mark
+// unknown and adds a line to `warnings`.
 bool readPeriodMarks(textio::InputStream& input, std::string_view fileName, PeriodMarks& marks,
                      std::string& error, std::string& warnings);
 

@@ -1,6 +1,8 @@
 #include "plot/spectra_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -12,6 +14,12 @@
 
 namespace terraquake::plot {
 namespace {
+
+// The spectra heading and the Te and Ts labels as the program writes them.
+constexpr std::string_view kSpectraHeading =
+    "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*";
+constexpr std::string_view kTeLabel = "  - Predominant excitation period Te (sec)       =";
+constexpr std::string_view kTsLabel = "  - Non-linear soil period Ts (sec)              =";
 
 constexpr float kNaN = NAN;
 
@@ -155,6 +163,28 @@ TEST(SpectraTable, OverlongLine) {
   const Read read = readTable(records({kSpectraHeading, std::string(4097, '1')}));
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.error, "line 2 of site.spc is longer than 4096 characters");
+  // 4096 characters are a line like any other (here a row of one number).
+  const Read longest = readTable(records({kSpectraHeading, std::string(4096, '1')}));
+  EXPECT_TRUE(longest.ok) << longest.error;
+  EXPECT_EQ(longest.table->rowCount, 1);
+}
+
+// A descriptor that opens but cannot be read (a folder): neither reader takes a line from it.
+TEST(SpectraTable, UnreadableFile) {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  textio::InputStream input(fd);
+  const auto table = std::make_unique<SpectraTable>();
+  std::string error;
+  EXPECT_FALSE(readSpectraTable(input, "a-folder", *table, error));
+  EXPECT_EQ(error, "cannot read a-folder");
+
+  textio::InputStream again(fd);
+  PeriodMarks marks;
+  std::string warnings;
+  EXPECT_FALSE(readPeriodMarks(again, "a-folder", marks, error, warnings));
+  EXPECT_EQ(error, "cannot read a-folder");
+  ::close(fd);
 }
 
 struct MarksRead {
@@ -203,6 +233,14 @@ TEST(PeriodMarks, AsterisksAndMissingLabel) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error,
             "site.res has no line \"" + std::string(kTsLabel) + "\": is it a results file?");
+}
+
+// A line longer than 4096 characters is refused, as in the spectra file, wherever it stands.
+TEST(PeriodMarks, OverlongLine) {
+  const MarksRead read =
+      readMarks(resultsWith("   0.500", "   0.177") + std::string(4097, ' ') + "\r\n");
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error, "line 10 of site.res is longer than 4096 characters");
 }
 
 }  // namespace

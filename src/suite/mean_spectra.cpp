@@ -4,26 +4,25 @@
 #include <cstddef>
 #include <span>
 
-#include "suite/text_lines.h"
+#include "reports/report_formats.h"
 #include "textio/fixed_field.h"
 #include "textio/free_form.h"
+#include "textio/line_reader.h"
 #include "textio/record_layout.h"
 
 namespace terraquake::suite {
 namespace {
 
-using textio::Layout;
+using reports::kSpectraHeading;
+using reports::kSpectraRow;
+using reports::kSpectraRowColumns;
 
-// The spectra file's records: the 60-character heading, and one row of five 12-column values.
-constexpr Layout kHeading = "'   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*'";
-constexpr std::string_view kHeadingText =
-    "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*";
-constexpr Layout kRow = "5F12.6";
-constexpr std::size_t kRowColumns = 60;
-constexpr int32_t kRowValues = 5;
+// The period and the four spectral columns of a row.
+constexpr std::size_t kRowValues = reports::kSpectraColumns;
 
 // Six decimals: a printed value is a whole number of millionths.
 constexpr double kMillionthsPerUnit = 1000000.0;
+static_assert(reports::kSpectraField.decimals == 6);
 // The largest magnitude F12.6 prints (99999.999999); beyond it the field holds asterisks.
 constexpr double kLargestPrinted = 99999.999999;
 
@@ -45,22 +44,22 @@ int64_t meanMillionths(int64_t sum, int64_t count) {
 
 bool addSpectraFile(std::string_view text, SpectraSums& sums, std::string& error) {
   std::string_view line;
-  if (!nextLine(text, line) || line != kHeadingText) {
+  if (!textio::nextLine(text, line) || line != kSpectraHeading) {
     error = "the spectra file does not start with the spectra heading";
     return false;
   }
   // The rows are read in full before anything is added, so a bad file leaves the sums as they were.
   const bool first = sums.fileCount == 0;
   int32_t rows = 0;
-  while (nextLine(text, line)) {
+  while (textio::nextLine(text, line)) {
     const std::string row = "row " + std::to_string(rows + 1);
     if (rows == kMaxSpectraRows) {
       error = "the spectra file has more than " + std::to_string(kMaxSpectraRows) + " rows";
       return false;
     }
     std::array<float, kRowValues> values{};
-    if (line.size() != kRowColumns ||
-        textio::parseFixedFields(line, kRow, values) != textio::ReadStatus::Ok) {
+    if (line.size() != kSpectraRowColumns ||
+        textio::parseFixedFields(line, kSpectraRow, values) != textio::ReadStatus::Ok) {
       // The program writes NaN and Infinity for the results of a degenerate case (N = 0).
       const bool nonFinite =
           line.find("NaN") != std::string_view::npos || line.find("Inf") != std::string_view::npos;
@@ -107,7 +106,8 @@ bool addSpectraFile(std::string_view text, SpectraSums& sums, std::string& error
 
 void formatMeanSpectra(const SpectraSums& sums, std::string& out) {
   if (sums.fileCount == 0) return;
-  textio::formatRecords(kHeading, {}, out);
+  const std::array<textio::Value, 1> heading = {kSpectraHeading};
+  textio::formatRecords(reports::kSpectraHeadingRecord, heading, out);
   for (std::size_t j = 0; j < static_cast<std::size_t>(sums.rowCount); ++j) {
     std::array<float, kSpectralColumns> mean{};
     for (std::size_t c = 0; c < mean.size(); ++c) {
@@ -116,7 +116,7 @@ void formatMeanSpectra(const SpectraSums& sums, std::string& out) {
     }
     const std::array<textio::Value, kRowValues> values = {sums.periods[j], mean[0], mean[1],
                                                           mean[2], mean[3]};
-    textio::formatRecords(kRow, values, out);
+    textio::formatRecords(kSpectraRow, values, out);
   }
 }
 

@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "reports/report_formats.h"
+#include "textio/capacity.h"
+
 namespace terraquake::suite {
 
-// The period grid has at most 9999 periods, so a spectra file at most 9999 rows.
-constexpr int32_t kMaxSpectraRows = 9999;
+// A spectra file has one row per period of the grid, and the grid at most the capacity's periods.
+constexpr int32_t kMaxSpectraRows = textio::kCapacity;
 
 // The four spectral columns after the period.
-constexpr int32_t kSpectralColumns = 4;
+constexpr int32_t kSpectralColumns = static_cast<int32_t>(reports::kSpectraColumns) - 1;
 
 // The running sums of a suite's spectra files. Each value is summed as the whole number of
 // millionths its six printed decimals give, so that the mean is the exact mean of the printed

@@ -3,25 +3,18 @@
 #include <array>
 #include <cstddef>
 
-#include "suite/text_lines.h"
+#include "reports/report_formats.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
+#include "textio/line_reader.h"
 #include "textio/record_layout.h"
 
 namespace terraquake::suite {
 namespace {
 
-// Every value line of the results file: a 50-character label ending in "=", then the value.
-constexpr std::size_t kLabelColumns = 50;
-constexpr std::size_t kValueColumns = 8;
-
-constexpr std::string_view kTeLabel = "  - Predominant excitation period Te (sec)       =";
-constexpr std::string_view kNLabel = "  - Number of significant cycles N               =";
-constexpr std::string_view kTsLabel = "  - Non-linear soil period Ts (sec)              =";
-constexpr std::string_view kAaLabel = "  - Amplification of peak ground acceleration Aa =";
-constexpr std::string_view kAvLabel = "  - Amplification of peak ground velocity Av     =";
-constexpr std::string_view kAsaPStarLabel = "  - Peak value of normalised spectra Asa,p*      =";
-constexpr std::string_view kAsaRStarLabel = "  - Residual value of normalised spectra Asa,r*  =";
+using reports::ResultsValue;
+using reports::ValueKind;
+using reports::ValueLine;
 
 // The figures of the summary, in its column order after DT.
 constexpr std::string_view kHeading =
@@ -33,10 +26,13 @@ std::string_view withoutBlanks(std::string_view text) {
   return text;
 }
 
-// The value field of the first line starting with `label`; false when there is none.
+// The value field of the first line starting with `label` that is long enough to hold it; false
+// when there is none.
 bool findValueField(std::string_view text, std::string_view label, std::string_view& field) {
+  using reports::kLabelColumns;
+  using reports::kValueColumns;
   std::string_view line;
-  while (nextLine(text, line)) {
+  while (textio::nextLine(text, line)) {
     if (line.substr(0, label.size()) == label && line.size() >= kLabelColumns + kValueColumns) {
       field = line.substr(kLabelColumns, kValueColumns);
       return true;
@@ -45,15 +41,15 @@ bool findValueField(std::string_view text, std::string_view label, std::string_v
   return false;
 }
 
-enum class FigureKind { Real, Count };
-
-bool readFigure(std::string_view text, std::string_view label, FigureKind kind, Figure& figure,
-                std::string& error) {
+bool readFigure(std::string_view text, ResultsValue which, Figure& figure, std::string& error) {
+  const ValueLine& valueLine = reports::valueLine(which);
   std::string_view field;
-  if (!findValueField(text, label, field)) {
-    error = "the results file has no line '" + std::string(withoutBlanks(label)) + " <value>'";
+  if (!findValueField(text, valueLine.label, field)) {
+    error = "the results file has no line '" + std::string(withoutBlanks(valueLine.label)) +
+            " <value>'";
     return false;
   }
+  const ValueKind kind = valueLine.kind;
   figure = Figure{};
   figure.printed = withoutBlanks(field);
   // The field is read as one free-form value, exactly as the program reads its own numbers.
@@ -61,7 +57,7 @@ bool readFigure(std::string_view text, std::string_view label, FigureKind kind, 
   const std::array<textio::Target, 1> real = {textio::Target(figure.real)};
   const std::array<textio::Target, 1> count = {textio::Target(figure.count)};
   const textio::ReadStatus status =
-      textio::readFreeFormValues(input, kind == FigureKind::Real ? real : count);
+      textio::readFreeFormValues(input, kind == ValueKind::Real ? real : count);
   figure.known = status == textio::ReadStatus::Ok;
   return true;
 }
@@ -80,17 +76,18 @@ void appendCell(std::string_view cell, std::string& out) {
 }
 
 // A figure as the results file prints it: F8.3 (or I8 for N) without its blanks.
-void appendFigure(const Figure& figure, FigureKind kind, std::string& out) {
+void appendFigure(const Figure& figure, ResultsValue which, std::string& out) {
   out += ',';
   if (!figure.known) {
     appendCell(figure.printed, out);
     return;
   }
   std::string field;
-  if (kind == FigureKind::Real) {
-    textio::formatReal(figure.real, 8, 3, field);
+  if (reports::valueLine(which).kind == ValueKind::Real) {
+    textio::formatReal(figure.real, reports::kRealValueField.width,
+                       reports::kRealValueField.decimals, field);
   } else {
-    textio::formatInteger(figure.count, 8, field);
+    textio::formatInteger(figure.count, reports::kCountValueField.width, field);
   }
   out += withoutBlanks(field);
 }
@@ -98,13 +95,13 @@ void appendFigure(const Figure& figure, FigureKind kind, std::string& out) {
 }  // namespace
 
 bool readRunFigures(std::string_view resultsText, RunFigures& figures, std::string& error) {
-  return readFigure(resultsText, kTeLabel, FigureKind::Real, figures.Te, error) &&
-         readFigure(resultsText, kNLabel, FigureKind::Count, figures.N, error) &&
-         readFigure(resultsText, kTsLabel, FigureKind::Real, figures.Ts, error) &&
-         readFigure(resultsText, kAaLabel, FigureKind::Real, figures.Aa, error) &&
-         readFigure(resultsText, kAvLabel, FigureKind::Real, figures.Av, error) &&
-         readFigure(resultsText, kAsaPStarLabel, FigureKind::Real, figures.AsaPStar, error) &&
-         readFigure(resultsText, kAsaRStarLabel, FigureKind::Real, figures.AsaRStar, error);
+  return readFigure(resultsText, ResultsValue::Te, figures.Te, error) &&
+         readFigure(resultsText, ResultsValue::N, figures.N, error) &&
+         readFigure(resultsText, ResultsValue::Ts, figures.Ts, error) &&
+         readFigure(resultsText, ResultsValue::Aa, figures.Aa, error) &&
+         readFigure(resultsText, ResultsValue::Av, figures.Av, error) &&
+         readFigure(resultsText, ResultsValue::AsaPStar, figures.AsaPStar, error) &&
+         readFigure(resultsText, ResultsValue::AsaRStar, figures.AsaRStar, error);
 }
 
 void formatSummaryHeading(std::string& out) {
@@ -127,13 +124,13 @@ void formatSummaryRow(const SummaryRow& row, std::string& out) {
   }
   if (row.figuresRead) {
     const RunFigures& f = row.figures;
-    appendFigure(f.Te, FigureKind::Real, out);
-    appendFigure(f.N, FigureKind::Count, out);
-    appendFigure(f.Ts, FigureKind::Real, out);
-    appendFigure(f.Aa, FigureKind::Real, out);
-    appendFigure(f.Av, FigureKind::Real, out);
-    appendFigure(f.AsaPStar, FigureKind::Real, out);
-    appendFigure(f.AsaRStar, FigureKind::Real, out);
+    appendFigure(f.Te, ResultsValue::Te, out);
+    appendFigure(f.N, ResultsValue::N, out);
+    appendFigure(f.Ts, ResultsValue::Ts, out);
+    appendFigure(f.Aa, ResultsValue::Aa, out);
+    appendFigure(f.Av, ResultsValue::Av, out);
+    appendFigure(f.AsaPStar, ResultsValue::AsaPStar, out);
+    appendFigure(f.AsaRStar, ResultsValue::AsaRStar, out);
   } else {
     out += ",,,,,,,";
   }
