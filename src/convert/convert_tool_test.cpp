@@ -165,4 +165,21 @@ TEST_F(ConvertTool, Refusals) {
   EXPECT_FALSE(fs::exists(dir_ / "one.txt.txt"));
 }
 
+// Input that the line reader refuses: a folder, which opens but cannot be read, and a line longer
+// than 4096 characters.
+TEST_F(ConvertTool, UnreadableInput) {
+  fs::create_directory(dir_ / "folder.at2");
+  writeFile(dir_ / "long.txt", "0.1\n0.2\n" + std::string(5000, '3') + "\n");
+  const ToolRun folder = run({"folder.at2"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "terraquake: error: cannot read folder.at2\n");
+  EXPECT_EQ(folder.out, "");
+  const ToolRun longLine = run({"long.txt", "--dt", "0.01"});
+  EXPECT_EQ(longLine.status, 1);
+  EXPECT_EQ(longLine.err, "terraquake: error: line 3 of long.txt is longer than 4096 characters\n");
+  EXPECT_EQ(longLine.out, "");
+  EXPECT_FALSE(fs::exists(dir_ / "folder.at2.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "long.txt.txt"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "textio/free_form.h"
+#include "textio/line_reader.h"
 
 namespace terraquake::convert {
 
@@ -37,8 +38,16 @@ constexpr int32_t kStepToleranceDivisor = 100;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-using textio::LineStatus;
-using Line = textio::TextLine;
+using textio::lineLocation;
+using textio::LineReader;
+
+// One of the first lines, held while the format is decided: its text and, for a line longer than
+// the line reader takes, the reader's error, given when the line's turn comes as a column line (a
+// PEER record's header lines are only searched).
+struct HeldLine {
+  std::string text;  // the first 4096 characters of a longer line
+  std::string tooLong;
+};
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -58,10 +67,6 @@ std::size_t findWord(std::string_view text, std::string_view word, std::size_t f
     if (k == word.size()) return i;
   }
   return std::string_view::npos;
-}
-
-std::string where(std::string_view fileName, int32_t lineNumber) {
-  return "line " + std::to_string(lineNumber) + " of " + std::string(fileName);
 }
 
 // A line shown in a message: at most 60 characters of it.
@@ -172,28 +177,28 @@ bool readPeerCounts(std::string_view text, int32_t& npts, float& dt, std::string
   return true;
 }
 
-// Reads the PEER record whose four header lines are `header`.
-bool readPeer(InputStream& input, std::string_view fileName, const ConvertOptions& options,
-              const std::array<Line, kPeerHeaderLines>& header, SourceRecord& record,
+// Reads the PEER record whose four header lines are `header`; `lines` stands after them.
+bool readPeer(LineReader& lines, std::string_view fileName, const ConvertOptions& options,
+              const std::array<HeldLine, kPeerHeaderLines>& header, SourceRecord& record,
               std::string& error, std::string& warnings) {
   record.format = SourceFormat::Peer;
-  record.title = trimmed(header[1].text());
+  record.title = trimmed(header[1].text);
   for (std::string_view kind : {"VELOCITY", "DISPLACEMENT"}) {
-    if (findWord(header[2].text(), kind) != std::string_view::npos) {
+    if (findWord(header[2].text, kind) != std::string_view::npos) {
       error = std::string(fileName) +
-              " is not an acceleration record (line 3: " + quoted(trimmed(header[2].text())) + ")";
+              " is not an acceleration record (line 3: " + quoted(trimmed(header[2].text)) + ")";
       return false;
     }
   }
   int32_t npts = -1;
   float fileDT = kNaN;
   std::string problem;
-  if (!readPeerCounts(header[3].text(), npts, fileDT, problem)) {
-    error = where(fileName, 4) + " " + problem + ": " + quoted(header[3].text());
+  if (!readPeerCounts(header[3].text, npts, fileDT, problem)) {
+    error = lineLocation(fileName, 4) + " " + problem + ": " + quoted(header[3].text);
     return false;
   }
   if (npts < 1 || npts > kMaxSamples) {
-    error = where(fileName, 4) + ": NPTS is " + std::to_string(npts) + ", not 1 to " +
+    error = lineLocation(fileName, 4) + ": NPTS is " + std::to_string(npts) + ", not 1 to " +
             std::to_string(kMaxSamples);
     return false;
   }
@@ -204,32 +209,20 @@ bool readPeer(InputStream& input, std::string_view fileName, const ConvertOption
                   " s of " + std::string(fileName) + "\n";
     }
   } else if (!(fileDT > 0) || !std::isfinite(fileDT)) {
-    error =
-        where(fileName, 4) + ": DT is " + secondsText(fileDT) + " s; give the time step with --dt";
+    error = lineLocation(fileName, 4) + ": DT is " + secondsText(fileDT) +
+            " s; give the time step with --dt";
     return false;
   } else {
     record.DT = fileDT;
   }
 
-  Line line;
+  std::string_view line;
   LineValues values;
-  int32_t lineNumber = kPeerHeaderLines;
   int32_t extra = 0;
   record.pointCount = 0;
-  while (true) {
-    const LineStatus status = takeLine(input, line);
-    if (status == LineStatus::ReadFailed) {
-      error = "cannot read " + std::string(fileName);
-      return false;
-    }
-    if (status == LineStatus::EndOfInput) break;
-    ++lineNumber;
-    if (line.tooLong) {
-      error = where(fileName, lineNumber) + " is longer than 4096 characters";
-      return false;
-    }
-    if (!readLineValues(line.text(), values, problem)) {
-      error = where(fileName, lineNumber) + " " + problem;
+  while (lines.next(line, error)) {
+    if (!readLineValues(line, values, problem)) {
+      error = lineLocation(fileName, lines.lineNumber()) + " " + problem;
       return false;
     }
     for (std::size_t k = 0; k < values.count; ++k) {
@@ -241,6 +234,7 @@ bool readPeer(InputStream& input, std::string_view fileName, const ConvertOption
           inG(values.values[k], options.units);
     }
   }
+  if (!error.empty()) return false;
   if (record.pointCount < npts) {
     error = std::string(fileName) + " holds " + std::to_string(record.pointCount) +
             " of its NPTS=" + std::to_string(npts) + " values";
@@ -253,9 +247,9 @@ bool readPeer(InputStream& input, std::string_view fileName, const ConvertOption
   return true;
 }
 
-// Reads a column record: `pending` lines already taken off the input come first.
-bool readColumns(InputStream& input, std::string_view fileName, const ConvertOptions& options,
-                 const std::array<Line, kPeerHeaderLines>& pending, int32_t pendingCount,
+// Reads a column record: `pending` lines already taken off `lines` come first.
+bool readColumns(LineReader& lines, std::string_view fileName, const ConvertOptions& options,
+                 const std::array<HeldLine, kPeerHeaderLines>& pending, int32_t pendingCount,
                  SourceRecord& record, std::string& error, std::string& warnings) {
   record.pointCount = 0;
   std::size_t columns = 0;  // fixed by the first line with values
@@ -263,43 +257,42 @@ bool readColumns(InputStream& input, std::string_view fileName, const ConvertOpt
   double previousTime = 0;
   double firstStep = 0;
   int32_t lineNumber = 0;
-  Line line;
+  std::string_view line;
   LineValues values;
   std::string problem;
   while (true) {
-    const Line* current = &line;
     if (lineNumber < pendingCount) {
-      current = &pending[static_cast<std::size_t>(lineNumber)];
-    } else {
-      const LineStatus status = takeLine(input, line);
-      if (status == LineStatus::ReadFailed) {
-        error = "cannot read " + std::string(fileName);
+      const HeldLine& held = pending[static_cast<std::size_t>(lineNumber)];
+      ++lineNumber;
+      if (!held.tooLong.empty()) {
+        error = held.tooLong;
         return false;
       }
-      if (status == LineStatus::EndOfInput) break;
+      line = held.text;
+    } else {
+      if (!lines.next(line, error)) {
+        if (error.empty()) break;
+        return false;
+      }
+      lineNumber = lines.lineNumber();
     }
-    ++lineNumber;
-    if (current->tooLong) {
-      error = where(fileName, lineNumber) + " is longer than 4096 characters";
-      return false;
-    }
-    const std::string_view text = trimmed(current->text());
+    const std::string_view text = trimmed(line);
     if (text.empty() || text.front() == '#') continue;
     if (!readLineValues(text, values, problem)) {
-      error = where(fileName, lineNumber) + " " + problem;
+      error = lineLocation(fileName, lineNumber) + " " + problem;
       return false;
     }
     if (values.count == 0) continue;  // a line of nulls or a '/' alone
     if (columns == 0) {
       if (values.count > 2) {
-        error = where(fileName, lineNumber) + " holds " + std::to_string(values.count) +
+        error = lineLocation(fileName, lineNumber) + " holds " + std::to_string(values.count) +
                 " values: a column file has one (acceleration) or two (time, acceleration)";
         return false;
       }
       columns = values.count;
     }
     if (values.count != columns) {
-      error = where(fileName, lineNumber) + " holds " + std::to_string(values.count) +
+      error = lineLocation(fileName, lineNumber) + " holds " + std::to_string(values.count) +
               (values.count == 1 ? " value" : " values") + " where the lines before hold " +
               std::to_string(columns);
       return false;
@@ -316,13 +309,13 @@ bool readColumns(InputStream& input, std::string_view fileName, const ConvertOpt
       } else if (record.pointCount == 1) {
         firstStep = time - previousTime;
         if (!(firstStep > 0)) {
-          error = where(fileName, lineNumber) + ": the time column does not increase";
+          error = lineLocation(fileName, lineNumber) + ": the time column does not increase";
           return false;
         }
       } else if (std::fabs((time - previousTime) - firstStep) > firstStep / kStepToleranceDivisor) {
-        error = where(fileName, lineNumber) + ": the time column is not evenly spaced (step " +
-                secondsText(time - previousTime) + " s after steps of " + secondsText(firstStep) +
-                " s)";
+        error = lineLocation(fileName, lineNumber) +
+                ": the time column is not evenly spaced (step " + secondsText(time - previousTime) +
+                " s after steps of " + secondsText(firstStep) + " s)";
         return false;
       }
       previousTime = time;
@@ -368,27 +361,33 @@ bool readSourceRecord(InputStream& input, std::string_view fileName, const Conve
   record.title.clear();
   record.pointCount = 0;
   record.DT = 0.0f;
+  LineReader lines(input, fileName);
   // The first four lines decide the format: a PEER record has NPTS on its fourth.
-  std::array<Line, kPeerHeaderLines> header;
+  std::array<HeldLine, kPeerHeaderLines> header;
   int32_t taken = 0;
   while (taken < kPeerHeaderLines) {
-    const LineStatus status = takeLine(input, header[static_cast<std::size_t>(taken)]);
-    if (status == LineStatus::ReadFailed) {
-      error = "cannot read " + std::string(fileName);
-      return false;
+    HeldLine& held = header[static_cast<std::size_t>(taken)];
+    std::string_view line;
+    if (!lines.next(line, held.tooLong)) {
+      if (held.tooLong.empty()) break;
+      // A line that could not be read is not counted; one too long is, and is held.
+      if (lines.lineNumber() == taken) {
+        error = held.tooLong;
+        return false;
+      }
     }
-    if (status == LineStatus::EndOfInput) break;
+    held.text = line;
     ++taken;
   }
   if (taken == 0) {
     error = std::string(fileName) + " is empty";
     return false;
   }
-  if (taken == kPeerHeaderLines && !header[3].tooLong &&
-      findWord(header[3].text(), "NPTS") != std::string_view::npos) {
-    return readPeer(input, fileName, options, header, record, error, warnings);
+  if (taken == kPeerHeaderLines && header[3].tooLong.empty() &&
+      findWord(header[3].text, "NPTS") != std::string_view::npos) {
+    return readPeer(lines, fileName, options, header, record, error, warnings);
   }
-  return readColumns(input, fileName, options, header, taken, record, error, warnings);
+  return readColumns(lines, fileName, options, header, taken, record, error, warnings);
 }
 
 }  // namespace terraquake::convert

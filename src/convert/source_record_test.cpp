@@ -242,6 +242,51 @@ TEST(ColumnRecord, TimeStepGiven) {
   EXPECT_EQ(same.warnings, "");
 }
 
+// Lines longer than the line reader takes (4096 characters), wherever they stand. One of the first
+// four lines is held while the format is decided: a column file reports it only when its turn
+// comes, and a PEER record's header lines are only searched.
+TEST(LongLines, ReportedInTheirTurn) {
+  const std::string longLine = std::string(4097, '1');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"a column line", "0.1\n0.2\n0.3\n0.4\n0.5\n" + longLine + "\n",
+       "line 6 of rec.at2 is longer than 4096 characters"},
+      {"a remark among the first lines", "0.1\n#" + longLine + "\n0.3\n",
+       "line 2 of rec.at2 is longer than 4096 characters"},
+      {"a last line without its line end", "0.1\n0.2\n" + longLine,
+       "line 3 of rec.at2 is longer than 4096 characters"},
+      {"after an earlier line's fault", "0 1 2\n" + longLine + "\n",
+       "line 1 of rec.at2 holds 3 values: a column file has one (acceleration) or two (time, "
+       "acceleration)"},
+      {"a fourth line naming NPTS: no PEER record", "#\n#\n#\nNPTS= 2, DT= 0.01 " + longLine,
+       "line 4 of rec.at2 is longer than 4096 characters"},
+      {"a PEER value line", kPeerHeader + "NPTS= 2, DT= 0.01\n1\n" + longLine + "\n",
+       "line 6 of rec.at2 is longer than 4096 characters"},
+  };
+  for (const Case& c : cases) {
+    const Read read = readText(c.text, withDT(0.01f));
+    EXPECT_FALSE(read.ok) << c.what;
+    EXPECT_EQ(read.error, c.error) << c.what;
+  }
+
+  // 4096 characters are a line still.
+  const Read widest = readText("0.1\n" + std::string(4095, ' ') + "2\n", withDT(0.01f));
+  ASSERT_TRUE(widest.ok) << widest.error;
+  EXPECT_EQ(widest.samples(), (std::vector<float>{0.1f, 2.0f}));
+}
+
+TEST(LongLines, PeerTitleKeepsItsFirst4096Characters) {
+  const Read read =
+      readText("PEER\n  " + std::string(5000, 'T') + "\nACCELERATION\nNPTS= 2, DT= 0.01\n1 2\n");
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.record->title, std::string(4094, 'T'));
+  EXPECT_EQ(read.samples(), (std::vector<float>{1, 2}));
+}
+
 // Capacity: 10^6 samples fill the record, one more is refused.
 TEST(ColumnRecord, Capacity) {
   std::string text;

@@ -23,6 +23,7 @@ bool LineReader::next(std::string_view& line, std::string& error) {
   if (status == LineStatus::EndOfInput) return false;
   ++lineNumber_;
   if (line_.tooLong) {
+    line = line_.text();
     error = lineLocation(fileName_, lineNumber_) + " is longer than " +
             std::to_string(TextLine::kMaxChars) + " characters";
     return false;

@@ -20,7 +20,8 @@ class LineReader {
 
   // Takes the next line, without its line end, into `line` (valid until the next call). Returns
   // false at the end of the input with `error` left empty, or on a failure with `error` set:
-  // "cannot read NAME", or "line N of NAME is longer than 4096 characters".
+  // "cannot read NAME", or "line N of NAME is longer than 4096 characters" (that line is counted
+  // and passed over, and `line` holds its first 4096 characters).
   bool next(std::string_view& line, std::string& error);
 
   // The number of the line taken last (0 before the first).
