@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "convert/accelerogram_file.h"
 #include "convert/source_record.h"
+#include "textio/capacity.h"
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
@@ -23,6 +25,7 @@
 
 namespace {
 
+using terraquake::textio::kCapacity;
 using terraquake::textio::printWarnings;
 using terraquake::textio::refuse;
 using terraquake::textio::warn;
@@ -123,7 +126,9 @@ std::string numberText(const char* format, double value) {
 int runConvert(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv);
 
-  static convert::SourceRecord record;
+  // The samples are large for the stack.
+  const auto source = std::make_unique<convert::SourceRecord>();
+  convert::SourceRecord& record = *source;
   std::string error;
   std::string warnings;
   {
@@ -153,14 +158,12 @@ int runConvert(int argc, char** argv) {
   }
   const double peakTime = static_cast<double>(peakIndex + 1) * record.DT;
 
-  const int32_t usable = record.pointCount < convert::kProgramMaxPoints
-                             ? record.pointCount
-                             : convert::kProgramMaxPoints;
-  if (record.pointCount > convert::kProgramMaxPoints) {
+  const int32_t usable = record.pointCount < kCapacity ? record.pointCount : kCapacity;
+  if (record.pointCount > kCapacity) {
     warn(std::to_string(record.pointCount) + " points written, but the program reads at most " +
-         std::to_string(convert::kProgramMaxPoints) + ": type " +
-         std::to_string(convert::kProgramMaxPoints) + " to analyse the first " +
-         numberText("%.6g", static_cast<double>(convert::kProgramMaxPoints) * record.DT) + " s");
+         std::to_string(kCapacity) + ": type " + std::to_string(kCapacity) +
+         " to analyse the first " + numberText("%.6g", static_cast<double>(kCapacity) * record.DT) +
+         " s");
   }
   if (usable < kSamplesPerRecord) {
     warn("with " + std::to_string(usable) +

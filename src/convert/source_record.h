@@ -15,9 +15,6 @@ namespace terraquake::convert {
 // Samples a record may have: 10^6, far beyond any strong-motion record (10^4 s at 0.01 s).
 constexpr int32_t kMaxSamples = 1000000;
 
-// The most samples the program reads from an accelerogram file.
-constexpr int32_t kProgramMaxPoints = 9999;
-
 // Units of the acceleration values in the source file.
 enum class Units {
   G,                            // g
