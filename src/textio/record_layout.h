@@ -90,6 +90,7 @@ void formatRecords(const Layout& layout, std::span<const Value> values, std::str
 // Iw: appends exactly w characters.
 void formatInteger(int32_t value, int32_t width, std::string& out);
 // Fw.d: the exact binary value rounded half away from zero; appends exactly w characters.
+// Integer arithmetic in real_format.cpp; real_format.h holds the exact reference it reproduces.
 void formatReal(float value, int32_t width, int32_t decimals, std::string& out);
 
 // ---- Implementation of the constexpr parser -----------------------------------------------------
