@@ -1,5 +1,5 @@
-// The channels on real files in a fresh temporary folder, the console attached to two files there,
-// and the error reports that end a run (death tests comparing the whole report line).
+// The channels of a run on real files in a fresh scratch folder, the console in memory, and the
+// error reports they throw, each compared as its whole report line.
 #include "textio/channels.h"
 
 #include <fcntl.h>
@@ -9,13 +9,18 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
-#include "textio/error_report.h"
+#include "textio/run_error.h"
 
 namespace terraquake::textio {
 namespace {
@@ -23,18 +28,21 @@ namespace {
 using test_support::readFile;
 using test_support::writeFile;
 
-// A regular expression matching exactly `line` and its LF, nothing before or after.
-std::string wholeLine(std::string_view line) {
-  std::string pattern = "^";
-  for (char c : line) {
-    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "\n$";
+// The whole report line of an input/output report.
+std::string severe(std::string_view numberAndMessage) {
+  return "terraquake: severe " + std::string(numberAndMessage) + "\n";
 }
 
-std::string severe(std::string_view numberAndMessage) {
-  return wholeLine("terraquake: severe " + std::string(numberAndMessage));
+// The report line of the error that `operation` throws; "no error" when it throws none.
+std::string reportOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& error) {
+    return error.reportLine();
+  } catch (const Refusal& refusal) {
+    return refusal.reportLine();
+  }
+  return "no error";
 }
 
 class ChannelsTest : public test_support::ScratchFolderTest {
@@ -45,114 +53,155 @@ class ChannelsTest : public test_support::ScratchFolderTest {
 
   void SetUp() override {
     ScratchFolderTest::SetUp();
-    if (HasFatalFailure()) return;
     type("");
   }
 
   void TearDown() override {
-    closeAllChannels();
-    test_support::closeConsoleFiles(console_);
-    attachConsole(0, 1);
+    channels_.reset();
     ScratchFolderTest::TearDown();
   }
 
-  // The console: `answers` is what is typed; what it shows collects in a file.
-  void type(const std::string& answers) {
-    test_support::openConsoleFiles("console-input", answers, "console-output", console_);
-    ASSERT_GE(console_.inputFd, 0);
-    ASSERT_GE(console_.outputFd, 0);
-    attachConsole(console_.inputFd, console_.outputFd);
+  // Fresh channels whose console reads `answers` as what is typed; what it shows collects in
+  // shown_.
+  void type(std::string answers) {
+    channels_.reset();
+    answers_ = std::move(answers);
+    shown_.clear();
+    channels_ = std::make_unique<RunChannels>(answers_, shown_);
   }
 
-  // The console output goes to `fd` (owned by the test from now on).
-  void showOn(int fd) {
-    ASSERT_GE(fd, 0);
-    if (console_.outputFd >= 0) ::close(console_.outputFd);
-    console_.outputFd = fd;
-    attachConsole(console_.inputFd, console_.outputFd);
-  }
+  RunChannels& channels() { return *channels_; }
 
-  static std::string shown() { return readFile("console-output"); }
-
- private:
-  test_support::ConsoleFiles console_;
+  std::string answers_;
+  std::string shown_;
+  std::unique_ptr<RunChannels> channels_;
 };
 
-using ChannelsDeathTest = ChannelsTest;
-
-// Permissions deny nothing to root: under root the test folder is opened to others and the
-// statement of a death test runs as the unprivileged user "nobody" (uid and gid 65534).
-void allowOthers(const char* folder) {
-  if (::geteuid() == 0) ::chmod(folder, 0755);
-}
-
-void withoutPrivileges() {
-  if (::geteuid() != 0) return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-    std::_Exit(99);  // shows as a wrong exit status in the death test
+// Permissions deny nothing to root: while this lives, a process run by root acts as the
+// unprivileged user "nobody" (user and group 65534, no supplementary group), and the test folder
+// is open to others. Without effect for any other user.
+class AsUnprivilegedUser {
+ public:
+  AsUnprivilegedUser() {
+    if (::geteuid() != 0) return;
+    ::chmod(".", 0755);
+    const int count = ::getgroups(0, nullptr);
+    groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0) ::getgroups(count, groups_.data());
+    dropped_ = true;
+    active_ = ::setgroups(0, nullptr) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0;
   }
-}
+  ~AsUnprivilegedUser() {
+    if (!dropped_) return;
+    // Back to root: the saved user id lets the effective one return.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 ||
+        ::setgroups(groups_.size(), groups_.data()) != 0) {
+      std::abort();
+    }
+  }
+  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+
+  // Whether file modes now apply to the process.
+  bool active() const { return active_ || !dropped_; }
+
+ private:
+  bool dropped_ = false;
+  bool active_ = false;
+  std::vector<gid_t> groups_;
+};
+
+// Standard output goes to `fd` (taken over) while this lives. Nothing may be reported by the
+// test in the meantime: it would go there too.
+class StandardOutputOn {
+ public:
+  explicit StandardOutputOn(int fd) {
+    std::fflush(stdout);
+    saved_ = ::dup(platform::kStandardOutput);
+    ::dup2(fd, platform::kStandardOutput);
+    ::close(fd);
+  }
+  ~StandardOutputOn() {
+    std::fflush(stdout);
+    ::dup2(saved_, platform::kStandardOutput);
+    ::close(saved_);
+  }
+  StandardOutputOn(const StandardOutputOn&) = delete;
+  StandardOutputOn& operator=(const StandardOutputOn&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 TEST_F(ChannelsTest, ConsoleRecordsAndAnswers) {
   type("\n   \n 42 rest of line\n7\n'my file.txt'\nS\n");
-  writeRecords(Channel::ConsoleOutput, "/ ' Number of layers -> ' $");
+  channels().writeRecords(Channel::ConsoleOutput, "/ ' Number of layers -> ' $");
   int32_t first = 0;
-  readFreeForm(Channel::ConsoleInput, {first});
-  writeRecords(Channel::ConsoleOutput, "I4", {first});
+  channels().readFreeForm(Channel::ConsoleInput, {first});
+  channels().writeRecords(Channel::ConsoleOutput, "I4", {first});
   int32_t second = 0;
-  readFreeForm(Channel::ConsoleInput, {second});
+  channels().readFreeForm(Channel::ConsoleInput, {second});
   FileName name;
   char letter = ' ';
-  readFreeForm(Channel::ConsoleInput, {name});
-  readFreeForm(Channel::ConsoleInput, {letter});
+  channels().readFreeForm(Channel::ConsoleInput, {name});
+  channels().readFreeForm(Channel::ConsoleInput, {letter});
   EXPECT_EQ(first, 42);
   EXPECT_EQ(second, 7);
   EXPECT_EQ(name.trimmed(), "my file.txt");
   EXPECT_EQ(letter, 'S');
-  EXPECT_EQ(shown(), "\r\n Number of layers ->   42\r\n");
+  EXPECT_EQ(shown_, "\r\n Number of layers ->   42\r\n");
 }
 
 TEST_F(ChannelsTest, ConsumeLineIfAnyReportsTheEndOfInput) {
   type("whatever is typed\n\n");
-  EXPECT_TRUE(consumeLineIfAny(Channel::ConsoleInput));
-  EXPECT_TRUE(consumeLineIfAny(Channel::ConsoleInput));  // an empty line
-  EXPECT_FALSE(consumeLineIfAny(Channel::ConsoleInput));
+  EXPECT_TRUE(channels().consumeLineIfAny(Channel::ConsoleInput));
+  EXPECT_TRUE(channels().consumeLineIfAny(Channel::ConsoleInput));  // an empty line
+  EXPECT_FALSE(channels().consumeLineIfAny(Channel::ConsoleInput));
   type("");
-  EXPECT_FALSE(consumeLineIfAny(Channel::ConsoleInput));
+  EXPECT_FALSE(channels().consumeLineIfAny(Channel::ConsoleInput));
+  type("an unended last line");
+  EXPECT_TRUE(channels().consumeLineIfAny(Channel::ConsoleInput));
+  EXPECT_FALSE(channels().consumeLineIfAny(Channel::ConsoleInput));
 }
 
 TEST_F(ChannelsTest, WritingReplacesTheFileAndEndsRecordsWithCrLf) {
   writeFile("out.txt", "an older and much longer content\n");
-  openForWriting(FileName::from("out.txt"));
-  writeRecords(Channel::Writing, "' Tmin' / 3F8.3", {0.05f, 4.0f, 0.05f});
+  channels().openForWriting(FileName::from("out.txt"));
+  channels().writeRecords(Channel::Writing, "' Tmin' / 3F8.3", {0.05f, 4.0f, 0.05f});
+  channels().finishWriting();
   EXPECT_EQ(readFile("out.txt"), " Tmin\r\n   0.050   4.000   0.050\r\n");
 }
 
 TEST_F(ChannelsTest, TheNameIsUsedWithoutItsLeadingAndTrailingBlanks) {
-  openForWriting(FileName::from("   results.txt"));
-  writeRecords(Channel::Writing, "'x'");
+  channels().openForWriting(FileName::from("   results.txt"));
+  channels().writeRecords(Channel::Writing, "'x'");
+  channels().finishWriting();
   EXPECT_EQ(readFile("results.txt"), "x\r\n");
-  EXPECT_EQ(channelFileName(Channel::Writing), "results.txt");
+  EXPECT_EQ(channels().fileName(Channel::Writing), "results.txt");
 }
 
 TEST_F(ChannelsTest, TheSameFileUnderAnotherNameContinues) {
-  openForWriting(FileName::from("results.txt"));
-  writeRecords(Channel::Writing, "'results'");
-  openForWriting(FileName::from("./results.txt"));
-  writeRecords(Channel::Writing, "'spectra'");
-  openForWriting(FileName::from("results.txt"));
-  writeRecords(Channel::Writing, "'more'");
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'results'");
+  channels().openForWriting(FileName::from("./results.txt"));
+  channels().writeRecords(Channel::Writing, "'spectra'");
+  // The name given last is the one the reports show.
+  EXPECT_EQ(channels().fileName(Channel::Writing), "./results.txt");
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'more'");
+  channels().finishWriting();
   EXPECT_EQ(readFile("results.txt"), "results\r\nspectra\r\nmore\r\n");
 }
 
 TEST_F(ChannelsTest, AnotherFileClosesThePreviousOne) {
-  openForWriting(FileName::from("case.txt"));
-  writeRecords(Channel::Writing, "'case'");
-  openForWriting(FileName::from("results.txt"));
-  writeRecords(Channel::Writing, "'results'");
+  channels().openForWriting(FileName::from("case.txt"));
+  channels().writeRecords(Channel::Writing, "'case'");
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'results'");
   // case.txt is no longer the open file: naming it again replaces it.
-  openForWriting(FileName::from("case.txt"));
-  writeRecords(Channel::Writing, "'again'");
+  channels().openForWriting(FileName::from("case.txt"));
+  channels().writeRecords(Channel::Writing, "'again'");
+  channels().finishWriting();
   EXPECT_EQ(readFile("case.txt"), "again\r\n");
   EXPECT_EQ(readFile("results.txt"), "results\r\n");
 }
@@ -161,186 +210,335 @@ TEST_F(ChannelsTest, ReadingContinuesOnTheSameFileAndRestartsOnAReopenedOne) {
   writeFile("case.txt", "1\n2\n3\n");
   writeFile("acc.txt", "header\n  1.00000  2.00000    3,4\n");
   int32_t value = 0;
-  openForReading(FileName::from("case.txt"));
-  readFreeForm(Channel::Reading, {value});
+  channels().openForReading(FileName::from("case.txt"));
+  channels().readFreeForm(Channel::Reading, {value});
   EXPECT_EQ(value, 1);
-  openForReading(FileName::from("./case.txt"));
-  readFreeForm(Channel::Reading, {value});
+  channels().openForReading(FileName::from("./case.txt"));
+  channels().readFreeForm(Channel::Reading, {value});
   EXPECT_EQ(value, 2);
 
-  openForReading(FileName::from("acc.txt"));
-  readFreeForm(Channel::Reading);
+  channels().openForReading(FileName::from("acc.txt"));
+  channels().readFreeForm(Channel::Reading);
   std::array<float, 8> samples{};
   samples.fill(-1.0f);
-  readFixedFields(Channel::Reading, "8F9.6", samples);
+  channels().readFixedFields(Channel::Reading, "8F9.6", samples);
   EXPECT_EQ(samples, (std::array<float, 8>{1.0f, 2.0f, 0.000003f, 0.000004f, 0, 0, 0, 0}));
 
-  openForReading(FileName::from("case.txt"));
-  readFreeForm(Channel::Reading, {value});
+  channels().openForReading(FileName::from("case.txt"));
+  channels().readFreeForm(Channel::Reading, {value});
   EXPECT_EQ(value, 1);
 }
 
+// A file written on the writing channel and then opened on the reading channel (an accelerogram
+// file named like the case file just saved) is read from its start, with every record written.
+TEST_F(ChannelsTest, AFileWrittenThenReadHoldsItsRecords) {
+  channels().openForWriting(FileName::from("both.txt"));
+  channels().writeRecords(Channel::Writing, "I3 / I3", {12, 34});
+  channels().openForReading(FileName::from("both.txt"));
+  int32_t value = 0;
+  channels().readFreeForm(Channel::Reading, {value});
+  EXPECT_EQ(value, 12);
+  channels().readFreeForm(Channel::Reading, {value});
+  EXPECT_EQ(value, 34);
+}
+
 TEST_F(ChannelsTest, AMissingInputFileIsLeftBehindEmpty) {
-  openForReading(FileName::from("missing.txt"));
+  channels().openForReading(FileName::from("missing.txt"));
   EXPECT_TRUE(std::filesystem::is_regular_file("missing.txt"));
   EXPECT_EQ(std::filesystem::file_size("missing.txt"), 0u);
 }
 
 TEST_F(ChannelsTest, ChannelFileNames) {
-  EXPECT_EQ(channelFileName(Channel::ConsoleOutput), "CONOUT$");
-  EXPECT_EQ(channelFileName(Channel::ConsoleInput), "CONIN$");
-  EXPECT_EQ(channelFileName(Channel::Reading), "");
-  openForReading(FileName::from(" acc.txt "));
-  EXPECT_EQ(channelFileName(Channel::Reading), "acc.txt");
+  EXPECT_EQ(channels().fileName(Channel::ConsoleOutput), "CONOUT$");
+  EXPECT_EQ(channels().fileName(Channel::ConsoleInput), "CONIN$");
+  EXPECT_EQ(channels().fileName(Channel::Reading), "");
+  EXPECT_EQ(channels().fileName(Channel::Writing), "");
+  channels().openForReading(FileName::from(" acc.txt "));
+  EXPECT_EQ(channels().fileName(Channel::Reading), "acc.txt");
+  EXPECT_EQ(channels().fileName(Channel::Writing), "");
 }
 
-TEST_F(ChannelsDeathTest, EndOfFile) {
-  openForReading(FileName::from("acc.txt"));
-  EXPECT_EXIT(readFreeForm(Channel::Reading, {}), testing::ExitedWithCode(1),
-              severe("(24): end-of-file during read, unit 5, file acc.txt"));
+// Names are opened inside the file folder, an absolute name as it stands; the reports show the
+// names as given.
+TEST_F(ChannelsTest, FilesInsideTheFileFolder) {
+  std::filesystem::create_directory("run");
+  writeFile("run/acc.txt", "header\n");
+  channels().setFileFolder((dir_ / "run").string());
+  channels().openForReading(FileName::from("acc.txt"));
+  channels().readFreeForm(Channel::Reading);
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading); }),
+            severe("(24): end-of-file during read, unit 5, file acc.txt"));
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'in the folder'");
+  channels().finishWriting();
+  EXPECT_EQ(readFile("run/results.txt"), "in the folder\r\n");
+  EXPECT_FALSE(std::filesystem::exists("results.txt"));
+  EXPECT_EQ(reportOf([&] { channels().openForWriting(FileName::from("nodir/x.txt")); }),
+            severe("(29): file not found, unit 6, file nodir/x.txt"));
+  channels().openForReading(FileName::from("/dev/null"));
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading); }),
+            severe("(24): end-of-file during read, unit 5, file /dev/null"));
+}
+
+// Records for the writing channel are held back, but every other operation of the channels, and
+// their end, writes them out first: files, prompts and reports keep the order of the run.
+TEST_F(ChannelsTest, HeldRecordsGoOutBeforeAnyOtherOperation) {
+  writeFile("acc.txt", "header\n");
+  struct Operation {
+    const char* name;
+    const char* answers;
+    std::function<void(RunChannels&)> run;
+  };
   std::array<float, 8> samples{};
-  EXPECT_EXIT(readFixedFields(Channel::Reading, "8F9.6", samples), testing::ExitedWithCode(1),
-              severe("(24): end-of-file during read, unit 5, file acc.txt"));
   int32_t value = 0;
-  type("\n\n");
-  EXPECT_EXIT(readFreeForm(Channel::ConsoleInput, {value}), testing::ExitedWithCode(1),
-              severe("(24): end-of-file during read, unit -4, file CONIN$"));
+  const Operation operations[] = {
+      {"finishWriting", "", [](RunChannels& c) { c.finishWriting(); }},
+      {"closeAll", "", [](RunChannels& c) { c.closeAll(); }},
+      {"a prompt", "", [](RunChannels& c) { c.writeRecords(Channel::ConsoleOutput, "'x' $"); }},
+      {"an answer read", "7\n",
+       [&](RunChannels& c) { c.readFreeForm(Channel::ConsoleInput, {value}); }},
+      {"a line consumed", "\n", [](RunChannels& c) { c.consumeLineIfAny(Channel::ConsoleInput); }},
+      {"a file opened for reading", "",
+       [](RunChannels& c) { c.openForReading(FileName::from("acc.txt")); }},
+      {"the same file opened again", "",
+       [](RunChannels& c) { c.openForWriting(FileName::from("results.txt")); }},
+      {"another file opened for writing", "",
+       [](RunChannels& c) { c.openForWriting(FileName::from("other.txt")); }},
+      {"a fixed-field read with no file", "",
+       [&](RunChannels& c) { c.readFixedFields(Channel::Reading, "8F9.6", samples); }},
+      {"an answer read at the end of the console input", "",
+       [&](RunChannels& c) { c.readFreeForm(Channel::ConsoleInput, {value}); }},
+  };
+  for (const Operation& operation : operations) {
+    type(operation.answers);
+    channels().openForWriting(FileName::from("results.txt"));
+    channels().writeRecords(Channel::Writing, "'first' / 'second'");
+    channels().writeRecords(Channel::Writing, "'third'");
+    reportOf([&] { operation.run(channels()); });
+    EXPECT_EQ(readFile("results.txt"), "first\r\nsecond\r\nthird\r\n") << operation.name;
+  }
+  // The end of the channels writes them out too.
+  type("");
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'last'");
+  channels_.reset();
+  EXPECT_EQ(readFile("results.txt"), "last\r\n");
 }
 
-TEST_F(ChannelsDeathTest, SyntaxErrors) {
+// Far more records than are held back at once reach the file whole and in order.
+TEST_F(ChannelsTest, ManyRecordsInOrder) {
+  channels().openForWriting(FileName::from("spectra.txt"));
+  std::string expected;
+  for (int32_t j = 0; j < 30000; ++j) {
+    channels().writeRecords(Channel::Writing, "I6 1X I9", {j, 7 * j});
+    std::array<char, 32> record{};
+    std::snprintf(record.data(), record.size(), "%6d %9d\r\n", j, 7 * j);
+    expected += record.data();
+  }
+  channels().closeAll();
+  const std::string written = readFile("spectra.txt");
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // (not shown whole: 540 000 characters)
+}
+
+TEST_F(ChannelsTest, EndOfFile) {
+  channels().openForReading(FileName::from("acc.txt"));
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading); }),
+            severe("(24): end-of-file during read, unit 5, file acc.txt"));
+  std::array<float, 8> samples{};
+  EXPECT_EQ(reportOf([&] { channels().readFixedFields(Channel::Reading, "8F9.6", samples); }),
+            severe("(24): end-of-file during read, unit 5, file acc.txt"));
+  type("\n\n");
+  int32_t value = 0;
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::ConsoleInput, {value}); }),
+            severe("(24): end-of-file during read, unit -4, file CONIN$"));
+  // Nothing open on the reading channel: its file name is empty.
+  type("");
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading); }),
+            severe("(24): end-of-file during read, unit 5, file "));
+}
+
+TEST_F(ChannelsTest, SyntaxErrors) {
   type("word\n");
   int32_t value = 0;
-  EXPECT_EXIT(readFreeForm(Channel::ConsoleInput, {value}), testing::ExitedWithCode(1),
-              severe("(59): list-directed I/O syntax error, unit -4, file CONIN$"));
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::ConsoleInput, {value}); }),
+            severe("(59): list-directed I/O syntax error, unit -4, file CONIN$"));
   writeFile("case.txt", "1.2.3\n");
-  openForReading(FileName::from("case.txt"));
+  channels().openForReading(FileName::from("case.txt"));
   float real = 0.0f;
-  EXPECT_EXIT(readFreeForm(Channel::Reading, {real}), testing::ExitedWithCode(1),
-              severe("(59): list-directed I/O syntax error, unit 5, file case.txt"));
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading, {real}); }),
+            severe("(59): list-directed I/O syntax error, unit 5, file case.txt"));
   writeFile("acc.txt", "  1.00000  2.0000x\n");
-  openForReading(FileName::from("acc.txt"));
+  channels().openForReading(FileName::from("acc.txt"));
   std::array<float, 8> samples{};
-  EXPECT_EXIT(readFixedFields(Channel::Reading, "8F9.6", samples), testing::ExitedWithCode(1),
-              severe("(64): input conversion error, unit 5, file acc.txt"));
+  EXPECT_EQ(reportOf([&] { channels().readFixedFields(Channel::Reading, "8F9.6", samples); }),
+            severe("(64): input conversion error, unit 5, file acc.txt"));
 }
 
-TEST_F(ChannelsDeathTest, OpenFailures) {
-  EXPECT_EXIT(openForWriting(FileName::from("nodir/results.txt")), testing::ExitedWithCode(1),
-              severe("(29): file not found, unit 6, file nodir/results.txt"));
-  EXPECT_EXIT(openForReading(FileName::from("nodir/acc.txt")), testing::ExitedWithCode(1),
-              severe("(29): file not found, unit 5, file nodir/acc.txt"));
+TEST_F(ChannelsTest, OpenFailures) {
   writeFile("plain", "");
-  EXPECT_EXIT(openForReading(FileName::from("plain/acc.txt")), testing::ExitedWithCode(1),
-              severe("(29): file not found, unit 5, file plain/acc.txt"));
-  EXPECT_EXIT(openForReading(FileName::from("")), testing::ExitedWithCode(1),
-              severe("(43): file name specification error, unit 5, file "));
-  EXPECT_EXIT(openForWriting(FileName::from("     ")), testing::ExitedWithCode(1),
-              severe("(43): file name specification error, unit 6, file "));
-  // Any other reason, here a link that points to itself.
-  std::filesystem::create_symlink("loop", "loop");
-  EXPECT_EXIT(openForWriting(FileName::from("loop")), testing::ExitedWithCode(1),
-              severe("(30): open failure, unit 6, file loop"));
+  std::filesystem::create_symlink("loop", "loop");  // a link that points to itself
+  struct OpenCase {
+    Channel channel;
+    const char* name;
+    const char* line;
+  };
+  const OpenCase cases[] = {
+      {Channel::Writing, "nodir/results.txt",
+       "(29): file not found, unit 6, file nodir/results.txt"},
+      {Channel::Reading, "nodir/acc.txt", "(29): file not found, unit 5, file nodir/acc.txt"},
+      {Channel::Reading, "plain/acc.txt", "(29): file not found, unit 5, file plain/acc.txt"},
+      {Channel::Reading, "", "(43): file name specification error, unit 5, file "},
+      {Channel::Writing, "     ", "(43): file name specification error, unit 6, file "},
+      // Any other reason.
+      {Channel::Writing, "loop", "(30): open failure, unit 6, file loop"},
+      {Channel::Reading, "loop", "(30): open failure, unit 5, file loop"},
+  };
+  for (const OpenCase& c : cases) {
+    type("");
+    const FileName name = FileName::from(c.name);
+    EXPECT_EQ(reportOf([&] {
+                if (c.channel == Channel::Reading) {
+                  channels().openForReading(name);
+                } else {
+                  channels().openForWriting(name);
+                }
+              }),
+              severe(c.line))
+        << c.name;
+  }
 }
 
-TEST_F(ChannelsDeathTest, PermissionDenied) {
-  allowOthers(".");
+// A failed open leaves the channel without a file: the previous one is closed.
+TEST_F(ChannelsTest, AFailedOpenClosesThePreviousFile) {
+  channels().openForWriting(FileName::from("results.txt"));
+  channels().writeRecords(Channel::Writing, "'kept'");
+  EXPECT_EQ(reportOf([&] { channels().openForWriting(FileName::from("nodir/spectra.txt")); }),
+            severe("(29): file not found, unit 6, file nodir/spectra.txt"));
+  EXPECT_EQ(readFile("results.txt"), "kept\r\n");
+  EXPECT_EQ(reportOf([&] { channels().writeRecords(Channel::Writing, "'lost'"); }),
+            severe("(38): error during write, unit 6, file nodir/spectra.txt"));
+  EXPECT_EQ(readFile("results.txt"), "kept\r\n");
+}
+
+TEST_F(ChannelsTest, PermissionDenied) {
   writeFile("secret.txt", "1\n");
-  ::chmod("secret.txt", 0200);
-  EXPECT_EXIT(
-      {
-        withoutPrivileges();
-        openForReading(FileName::from("secret.txt"));
-      },
-      testing::ExitedWithCode(1),
-      severe("(9): permission to access file denied, unit 5, file secret.txt"));
-  ::chmod("secret.txt", 0000);
-  EXPECT_EXIT(
-      {
-        withoutPrivileges();
-        openForWriting(FileName::from("secret.txt"));
-      },
-      testing::ExitedWithCode(1),
-      severe("(9): permission to access file denied, unit 6, file secret.txt"));
-  // A new file in a folder that may not be written: it can be neither created nor read.
   std::filesystem::create_directory("locked");
   ::chmod("locked", 0555);
-  EXPECT_EXIT(
-      {
-        withoutPrivileges();
-        openForWriting(FileName::from("locked/new.txt"));
-      },
-      testing::ExitedWithCode(1),
-      severe("(9): permission to access file denied, unit 6, file locked/new.txt"));
+  struct PermissionCase {
+    mode_t mode;  // of secret.txt
+    Channel channel;
+    const char* name;
+    const char* line;
+  };
+  const PermissionCase cases[] = {
+      {0200, Channel::Reading, "secret.txt",
+       "(9): permission to access file denied, unit 5, file secret.txt"},
+      {0000, Channel::Writing, "secret.txt",
+       "(9): permission to access file denied, unit 6, file secret.txt"},
+      // A new file in a folder that may not be written: it can be neither created nor read.
+      {0000, Channel::Writing, "locked/new.txt",
+       "(9): permission to access file denied, unit 6, file locked/new.txt"},
+  };
+  for (const PermissionCase& c : cases) {
+    ::chmod("secret.txt", c.mode);
+    type("");
+    const FileName name = FileName::from(c.name);
+    std::string report;
+    {
+      const AsUnprivilegedUser unprivileged;
+      ASSERT_TRUE(unprivileged.active());
+      report = reportOf([&] {
+        if (c.channel == Channel::Reading) {
+          channels().openForReading(name);
+        } else {
+          channels().openForWriting(name);
+        }
+      });
+    }
+    EXPECT_EQ(report, severe(c.line)) << c.name;
+  }
 }
 
-TEST_F(ChannelsDeathTest, ADirectoryCannotBeRead) {
+TEST_F(ChannelsTest, ADirectoryCannotBeRead) {
   std::filesystem::create_directory("adir");
-  openForReading(FileName::from("adir"));
-  EXPECT_EXIT(readFreeForm(Channel::Reading, {}), testing::ExitedWithCode(1),
-              severe("(39): error during read, unit 5, file adir"));
+  channels().openForReading(FileName::from("adir"));
+  EXPECT_EQ(reportOf([&] { channels().readFreeForm(Channel::Reading); }),
+            severe("(39): error during read, unit 5, file adir"));
   std::array<float, 8> samples{};
-  EXPECT_EXIT(readFixedFields(Channel::Reading, "8F9.6", samples), testing::ExitedWithCode(1),
-              severe("(39): error during read, unit 5, file adir"));
+  EXPECT_EQ(reportOf([&] { channels().readFixedFields(Channel::Reading, "8F9.6", samples); }),
+            severe("(39): error during read, unit 5, file adir"));
 }
 
-TEST_F(ChannelsDeathTest, AFileThatMayOnlyBeReadFailsAtItsFirstRecord) {
+TEST_F(ChannelsTest, AFileThatMayOnlyBeReadFailsAtItsFirstRecord) {
   // A directory can be opened, for reading only, by root too.
   std::filesystem::create_directory("adir");
-  openForWriting(FileName::from("adir"));
-  EXPECT_EXIT(writeRecords(Channel::Writing, "'x'"), testing::ExitedWithCode(1),
-              severe("(47): write to READONLY file, unit 6, file adir"));
+  channels().openForWriting(FileName::from("adir"));
+  EXPECT_EQ(reportOf([&] { channels().writeRecords(Channel::Writing, "'x'"); }),
+            severe("(47): write to READONLY file, unit 6, file adir"));
 }
 
-TEST_F(ChannelsDeathTest, AReadOnlyFileFailsAtItsFirstRecordAndIsKept) {
-  allowOthers(".");
+TEST_F(ChannelsTest, AReadOnlyFileFailsAtItsFirstRecordAndIsKept) {
   writeFile("old.txt", "kept\n");
   ::chmod("old.txt", 0444);
-  EXPECT_EXIT(
-      {
-        withoutPrivileges();
-        openForWriting(FileName::from("old.txt"));
-        writeRecords(Channel::Writing, "'x'");
-      },
-      testing::ExitedWithCode(1), severe("(47): write to READONLY file, unit 6, file old.txt"));
+  std::string report;
+  {
+    const AsUnprivilegedUser unprivileged;
+    ASSERT_TRUE(unprivileged.active());
+    report = reportOf([&] {
+      channels().openForWriting(FileName::from("old.txt"));
+      channels().writeRecords(Channel::Writing, "'x'");
+    });
+  }
+  EXPECT_EQ(report, severe("(47): write to READONLY file, unit 6, file old.txt"));
   EXPECT_EQ(readFile("old.txt"), "kept\n");
 }
 
-TEST_F(ChannelsDeathTest, WriteErrors) {
-  openForWriting(FileName::from("/dev/full"));
-  EXPECT_EXIT(writeRecords(Channel::Writing, "'x'"), testing::ExitedWithCode(1),
-              severe("(38): error during write, unit 6, file /dev/full"));
-  showOn(::open("/dev/full", O_WRONLY));
-  EXPECT_EXIT(writeRecords(Channel::ConsoleOutput, "' prompt -> ' $"), testing::ExitedWithCode(1),
-              severe("(38): error during write, unit -1, file CONOUT$"));
+// A held record that cannot be written is reported on the writing channel by the operation that
+// writes it out.
+TEST_F(ChannelsTest, WriteErrorsOfTheWritingChannel) {
+  const std::string kFull = severe("(38): error during write, unit 6, file /dev/full");
+  channels().openForWriting(FileName::from("/dev/full"));
+  channels().writeRecords(Channel::Writing, "'x'");
+  EXPECT_EQ(reportOf([&] { channels().finishWriting(); }), kFull);
+  channels().writeRecords(Channel::Writing, "'y'");
+  EXPECT_EQ(reportOf([&] { channels().writeRecords(Channel::ConsoleOutput, "' prompt -> ' $"); }),
+            kFull);
+  EXPECT_EQ(shown_, "");
+  // Nothing open on the writing channel.
+  type("");
+  EXPECT_EQ(reportOf([&] { channels().writeRecords(Channel::Writing, "'x'"); }),
+            severe("(38): error during write, unit 6, file "));
 }
 
-TEST_F(ChannelsDeathTest, AConsoleWithNoReaderIsAWriteErrorNotABrokenPipe) {
+// The process's console on standard output: a full device, and a pipe whose reader has gone away,
+// fail as writes (report 38), not as the end of the process.
+TEST_F(ChannelsTest, WriteErrorsOfTheConsole) {
+  platform::prepareConsole();
   std::array<int, 2> pipeFds{};
   ASSERT_EQ(::pipe(pipeFds.data()), 0);
   ::close(pipeFds[0]);
-  showOn(pipeFds[1]);
-  EXPECT_EXIT(writeRecords(Channel::ConsoleOutput, "'x'"), testing::ExitedWithCode(1),
-              severe("(38): error during write, unit -1, file CONOUT$"));
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  std::vector<std::string> reports;
+  for (const int fd : {full, pipeFds[1]}) {
+    const StandardOutputOn redirected(fd);
+    RunChannels console;
+    reports.push_back(
+        reportOf([&] { console.writeRecords(Channel::ConsoleOutput, "' prompt -> ' $"); }));
+  }
+  for (const std::string& report : reports) {
+    EXPECT_EQ(report, severe("(38): error during write, unit -1, file CONOUT$"));
+  }
 }
 
-TEST_F(ChannelsDeathTest, RecordsWrittenBeforeAReportStayInTheFile) {
-  openForWriting(FileName::from("results.txt"));
-  EXPECT_EXIT(
-      {
-        writeRecords(Channel::Writing, "'first' / 'second'");
-        fatalError(Report::EndOfFile, Channel::ConsoleInput);
-      },
-      testing::ExitedWithCode(1), severe("(24): end-of-file during read, unit -4, file CONIN$"));
-  EXPECT_EQ(readFile("results.txt"), "first\r\nsecond\r\n");
-}
-
-TEST_F(ChannelsDeathTest, EveryReportText) {
-  openForWriting(FileName::from("spectra.txt"));
-  struct Case {
+TEST_F(ChannelsTest, EveryReportText) {
+  channels().openForWriting(FileName::from("spectra.txt"));
+  struct ReportCase {
     Report report;
     const char* line;
   };
-  const Case cases[] = {
+  const ReportCase cases[] = {
       {Report::PermissionDenied, "(9): permission to access file denied, unit 6, file spectra.txt"},
       {Report::EndOfFile, "(24): end-of-file during read, unit 6, file spectra.txt"},
       {Report::FileNotFound, "(29): file not found, unit 6, file spectra.txt"},
@@ -355,14 +553,27 @@ TEST_F(ChannelsDeathTest, EveryReportText) {
        "(59): list-directed I/O syntax error, unit 6, file spectra.txt"},
       {Report::InputConversion, "(64): input conversion error, unit 6, file spectra.txt"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EXIT(fatalError(c.report, Channel::Writing), testing::ExitedWithCode(1), severe(c.line));
+  for (const ReportCase& c : cases) {
+    EXPECT_EQ(reportOf([&] { channels().fail(c.report, Channel::Writing); }), severe(c.line));
+    try {
+      channels().fail(c.report, Channel::Writing);
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.report(), c.report);
+      EXPECT_EQ(error.channel(), Channel::Writing);
+      EXPECT_EQ(error.fileName(), "spectra.txt");
+      EXPECT_STREQ(error.what(), severe(c.line).c_str());
+    }
   }
+  EXPECT_EQ(reportOf([&] { channels().fail(Report::EndOfFile, Channel::ConsoleOutput); }),
+            severe("(24): end-of-file during read, unit -1, file CONOUT$"));
 }
 
-TEST_F(ChannelsDeathTest, Refusal) {
-  EXPECT_EXIT(refuse("negative SPT blow count %d in row %d", -3, 2), testing::ExitedWithCode(1),
-              wholeLine("terraquake: error: negative SPT blow count -3 in row 2"));
+TEST(Refusal, ReportLine) {
+  EXPECT_EQ(reportOf([] { refuse("negative SPT blow count %d in row %d", -3, 2); }),
+            "terraquake: error: negative SPT blow count -3 in row 2\n");
+  const Refusal refusal("the period grid holds a negative period");
+  EXPECT_EQ(refusal.message(), "the period grid holds a negative period");
+  EXPECT_STREQ(refusal.what(), "terraquake: error: the period grid holds a negative period\n");
 }
 
 // Standard input and error closed: the next file opened must not take descriptor 0 or 2 (a
@@ -370,13 +581,17 @@ TEST_F(ChannelsDeathTest, Refusal) {
 [[noreturn]] void openAFileWithInputAndErrorClosed() {
   ::close(0);
   ::close(2);
-  reserveConsoleDescriptors();
+  platform::prepareConsole();
   const int file = ::open("after.txt", O_WRONLY | O_CREAT, 0644);
   const bool reserved = file > 2 && ::fcntl(0, F_GETFD) != -1 && ::fcntl(2, F_GETFD) != -1;
-  std::array<char, 1> byte{};
-  const bool inputEnded = ::read(0, byte.data(), 1) == 0;
+  RunChannels console;
+  int32_t value = 0;
+  const bool inputEnded = reportOf([&] { console.readFreeForm(Channel::ConsoleInput, {value}); }) ==
+                          severe("(24): end-of-file during read, unit -4, file CONIN$");
   std::exit(reserved && inputEnded ? 0 : 1);
 }
+
+using ChannelsDeathTest = ChannelsTest;
 
 TEST_F(ChannelsDeathTest, ClosedStandardDescriptorsAreNotTakenByFiles) {
   EXPECT_EXIT(openAFileWithInputAndErrorClosed(), testing::ExitedWithCode(0), "");
