@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "case/analysis_case.h"
@@ -27,18 +28,23 @@ struct Profile {
   float Htot = 0.0f;
 };
 
-inline Profile makeProfile(std::initializer_list<Row> soilRows, float Vb) {
+// Htot is summed as the case sums it: top down, rounded to single precision after each addition.
+inline Profile makeProfile(std::span<const Row> soilRows, float Vb) {
   Profile profile;
   std::size_t k = 0;
   for (const Row& r : soilRows) {
     profile.layers[k].H = r.H;
     profile.layers[k].Vs = r.Vs;
-    profile.Htot += r.H;  // the heights used here are small whole numbers: the sum is exact
+    profile.Htot = static_cast<float>(static_cast<double>(profile.Htot) + r.H);
     ++k;
   }
   profile.layers[k].Vs = Vb;
   profile.soilLayerCount = static_cast<int32_t>(k);
   return profile;
+}
+
+inline Profile makeProfile(std::initializer_list<Row> soilRows, float Vb) {
+  return makeProfile(std::span<const Row>(soilRows.begin(), soilRows.size()), Vb);
 }
 
 inline SoilProperties soilOf(const Profile& profile) {
