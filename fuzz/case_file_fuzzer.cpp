@@ -1,13 +1,10 @@
 // Case-file loader fed arbitrary bytes as the case file.
 //
 // Each input is written as the case file site.case in a scratch folder and loaded with
-// loadCaseFile, the console answering its name. Properties: a load that completes has a layer
-// count of 1 to 999 and found every one of its 15 + layerCount records on a line of its own, so
-// the file has at least that many lines; a load that fails ends with exactly one report line of
-// the error table (or a refusal); the file is only read, never changed.
-#include <fcntl.h>
-#include <unistd.h>
-
+// loadCaseFile on a console in memory that answers its name. Properties: a load that completes has
+// a layer count of 1 to 999 and found every one of its 15 + layerCount records on a line of its
+// own, so the file has at least that many lines; a load that fails ends on an error whose report
+// line is one line of the error table (or a refusal); the file is only read, never changed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +21,8 @@ namespace fuzz = terraquake::fuzz;
 using terraquake::cases::AnalysisCase;
 
 constexpr const char* kCaseFileName = "site.case";
+// What is typed: the case file's name at the question that asks for it.
+constexpr std::string_view kAnswers = "site.case\n";
 
 // The case is large (999 profile rows): one, emptied before every load.
 AnalysisCase analysisCase;
@@ -32,33 +31,27 @@ AnalysisCase analysisCase;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enterScratchFolder();
-  fuzz::throwAtEndOfRun();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
-  static fuzz::StandardErrorCapture standardError;
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
   fuzz::writeTextFile(kCaseFileName, data);
-  const int console = fuzz::memoryFile(std::string(kCaseFileName) + "\n");
-  const int shown = fuzz::memoryFile("");
-  terraquake::textio::attachConsole(console, shown);
   analysisCase = AnalysisCase{};
 
+  std::string shown;
   bool completed = false;
-  standardError.start();
-  try {
-    terraquake::cases::loadCaseFile(analysisCase);
-    completed = true;
-  } catch (const fuzz::RunEnded&) {
+  std::string report;
+  {
+    terraquake::textio::RunChannels channels(kAnswers, shown);
+    report = fuzz::reportLineOf([&] {
+      terraquake::cases::loadCaseFile(channels, analysisCase);
+      completed = true;
+    });
   }
-  terraquake::textio::closeAllChannels();
-  const std::string report = standardError.stop();
-  ::close(console);
-  ::close(shown);
 
   if (completed) {
-    if (!report.empty()) fuzz::propertyFailed("a completed load wrote a report");
+    if (!report.empty()) fuzz::propertyFailed("a completed load gave a report");
     const int32_t L = analysisCase.layerCount;
     if (L < 1 || L > terraquake::cases::kMaxLayers) {
       fuzz::propertyFailed("a completed load has a layer count outside 1 to 999");
@@ -69,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   } else if (!fuzz::isReportLine(report)) {
     fuzz::propertyFailed("a failed load did not end with one report line");
   }
-  const int file = ::open(kCaseFileName, O_RDONLY);
-  if (file < 0 || fuzz::contentsOf(file) != data) fuzz::propertyFailed("the case file changed");
-  ::close(file);
+  if (fuzz::readTextFile(kCaseFileName) != data) fuzz::propertyFailed("the case file changed");
   return 0;
 }

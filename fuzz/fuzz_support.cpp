@@ -1,38 +1,22 @@
 #include "fuzz_support.h"
 
-#include <sanitizer/common_interface_defs.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
-
-#include "textio/error_report.h"
 
 namespace terraquake::fuzz {
 
 namespace {
 
-// The standard error the process started with, before any capture.
-int originalStandardError() {
-  static const int fd = ::dup(STDERR_FILENO);
-  return fd;
-}
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written <= 0) std::abort();
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-[[noreturn]] void endRunByThrowing() {
-  throw RunEnded{};
-}
+// The standard error the process started with, taken before libFuzzer's driver runs (with
+// -close_fd_mask=2 it puts the null device on descriptor 2 for the code under test).
+const int kStartingStandardError = ::dup(STDERR_FILENO);
 
 // The error table, message by report number, as the report lines must show it.
 struct ReportMessage {
@@ -73,30 +57,6 @@ bool isSevereReport(std::string_view rest) {
 
 }  // namespace
 
-void throwAtEndOfRun() {
-  textio::setEndOfRunHandler(endRunByThrowing);
-}
-
-int memoryFile(std::string_view content) {
-  const int fd = ::memfd_create("terraquake-fuzz", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  writeAll(fd, content);
-  if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
-  return fd;
-}
-
-std::string contentsOf(int fd) {
-  std::string content;
-  if (::lseek(fd, 0, SEEK_SET) != 0) std::abort();
-  std::array<char, 4096> chunk{};
-  while (true) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) std::abort();
-    if (got == 0) return content;
-    content.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-}
-
 void enterScratchFolder() {
   static std::string folder;
   folder = std::filesystem::temp_directory_path() / "terraquake-fuzz-XXXXXX";
@@ -123,23 +83,9 @@ void writeTextFile(const char* name, std::string_view content) {
   std::fclose(file);
 }
 
-StandardErrorCapture::StandardErrorCapture() {
-  __sanitizer_set_report_fd(
-      reinterpret_cast<void*>(static_cast<intptr_t>(originalStandardError())));
-}
-
-void StandardErrorCapture::start() {
-  saved_ = ::dup(STDERR_FILENO);
-  capture_ = memoryFile("");
-  ::dup2(capture_, STDERR_FILENO);
-}
-
-std::string StandardErrorCapture::stop() {
-  ::dup2(saved_, STDERR_FILENO);
-  ::close(saved_);
-  std::string captured = contentsOf(capture_);
-  ::close(capture_);
-  return captured;
+std::string readTextFile(const char* name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 int64_t lineCount(std::string_view text) {
@@ -159,8 +105,13 @@ bool isReportLine(std::string_view report) {
 }
 
 void propertyFailed(const char* what) {
-  const std::string line = std::string("property does not hold: ") + what + "\n";
-  writeAll(originalStandardError(), line);
+  std::string line = std::string("property does not hold: ") + what + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(kStartingStandardError, rest.data(), rest.size());
+    if (written <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
   std::abort();
 }
 

@@ -1,26 +1,15 @@
-// What the fuzz targets share: the end of a run turned into an exception, so that one process
-// runs many inputs; console channels on memory files; the work folder of the targets that touch
-// files; and the standard-error capture that lets a target check the report line.
+// What the fuzz targets share: the work folder of the targets that touch files, the report line
+// of a stage or a run that ended on an error, and the stop of the fuzzer when a property does not
+// hold.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "textio/run_error.h"
+
 namespace terraquake::fuzz {
-
-// Thrown where the program would exit after its report line.
-struct RunEnded {};
-
-// Makes every fatalError and refuse throw RunEnded (after the report line, all files closed).
-void throwAtEndOfRun();
-
-// A memory file holding `content`, positioned at its start.
-int memoryFile(std::string_view content);
-
-// Everything a descriptor holds, from its start.
-std::string contentsOf(int fd);
 
 // A fresh empty folder under the temporary directory, made the current one.
 void enterScratchFolder();
@@ -30,18 +19,8 @@ void emptyCurrentFolder();
 
 void writeTextFile(const char* name, std::string_view content);
 
-// Standard error goes to a memory file between start() and stop(); the sanitizers keep reporting
-// to the standard error the process started with.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture();
-  void start();
-  std::string stop();
-
- private:
-  int saved_ = -1;
-  int capture_ = -1;
-};
+// The whole content of the file `name`; "" when it cannot be opened.
+std::string readTextFile(const char* name);
 
 // Lines of `text` as the readers count them: a line ends at LF, and a last line without LF
 // still counts.
@@ -52,7 +31,22 @@ int64_t lineCount(std::string_view text);
 // CONOUT$ for the console), or "terraquake: error: <text>"; one LF at its end, none inside.
 bool isReportLine(std::string_view report);
 
-// Stops the fuzzer with `what` when a promised property does not hold.
+// Runs `stage`: the report line of the RunError or Refusal that ends it, or "" when it
+// completes. (What a program's main would write on standard error.)
+template <typename Stage>
+std::string reportLineOf(Stage&& stage) {
+  try {
+    stage();
+  } catch (const textio::RunError& error) {
+    return error.reportLine();
+  } catch (const textio::Refusal& refusal) {
+    return refusal.reportLine();
+  }
+  return "";
+}
+
+// Stops the fuzzer with `what` when a promised property does not hold. The line goes to the
+// standard error the process started with, which libFuzzer's -close_fd_mask=2 leaves open.
 [[noreturn]] void propertyFailed(const char* what);
 
 }  // namespace terraquake::fuzz

@@ -1,14 +1,13 @@
 // A whole run fed an arbitrary answer stream.
 //
-// Each input is the console input of one run of the program's run sequence, in a scratch folder
-// that holds a small accelerogram (acc.txt, 24 samples made with the synthetic record generator),
-// a case file that names it (site.case) and an empty directory (records). Everything the run
-// writes stays in that folder: an input holding a '/' (which could name a path elsewhere) is
-// not run. Properties: a completed run writes no report and ends with the completion message; any
-// other run ends with exactly one report line of the error table (or a refusal); every record
-// shown on the console ends with CR LF.
+// Each input is what is typed at the console of one run of the program's run sequence, on a
+// console in memory, in a scratch folder that holds a small accelerogram (acc.txt, 24 samples
+// made with the synthetic record generator), a case file that names it (site.case) and an empty
+// directory (records). Everything the run writes stays in that folder: an input holding a '/'
+// (which could name a path elsewhere) is not run. Properties: a completed run ends with the
+// completion message; any other run ends on an error whose report line is one line of the error
+// table (or a refusal); every record shown on the console ends with CR LF.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,44 +63,39 @@ bool recordsEndWithCrLf(std::string_view shown) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enterScratchFolder();
-  fuzz::throwAtEndOfRun();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
-  static fuzz::StandardErrorCapture standardError;
   const std::string_view answers(reinterpret_cast<const char*>(bytes), size);
   if (answers.find('/') != std::string_view::npos) return -1;
   fuzz::emptyCurrentFolder();
   fuzz::writeTextFile("acc.txt", kAccelerogram);
   fuzz::writeTextFile("site.case", kCaseFile);
   ::mkdir("records", 0777);
-  const int console = fuzz::memoryFile(answers);
-  const int shown = fuzz::memoryFile("");
-  terraquake::textio::attachConsole(console, shown);
 
+  // The run on a console in memory; its files are closed, every record written, when the
+  // channels go.
+  std::string shown;
   bool completed = false;
-  standardError.start();
-  try {
-    terraquake::run::runAnalysis();
-    completed = true;
-  } catch (const fuzz::RunEnded&) {
+  std::string report;
+  {
+    terraquake::textio::RunChannels channels(answers, shown);
+    report = fuzz::reportLineOf([&] {
+      terraquake::run::runAnalysis(channels);
+      completed = true;
+    });
   }
-  terraquake::textio::closeAllChannels();
-  const std::string report = standardError.stop();
-  const std::string output = fuzz::contentsOf(shown);
-  ::close(console);
-  ::close(shown);
 
   if (completed) {
-    if (!report.empty()) fuzz::propertyFailed("a completed run wrote a report");
-    if (output.size() < kCompletion.size() ||
-        output.substr(output.size() - kCompletion.size()) != kCompletion) {
+    if (!report.empty()) fuzz::propertyFailed("a completed run gave a report");
+    if (shown.size() < kCompletion.size() ||
+        shown.substr(shown.size() - kCompletion.size()) != kCompletion) {
       fuzz::propertyFailed("a completed run does not end with the completion message");
     }
   } else if (!fuzz::isReportLine(report)) {
     fuzz::propertyFailed("a failed run did not end with one report line");
   }
-  if (!recordsEndWithCrLf(output)) fuzz::propertyFailed("a console record does not end with CR LF");
+  if (!recordsEndWithCrLf(shown)) fuzz::propertyFailed("a console record does not end with CR LF");
   return 0;
 }
