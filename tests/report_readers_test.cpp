@@ -142,14 +142,22 @@ TEST_F(ReportReaders, SuiteAndPlotReadWhatTheProgramWrites) {
   suite::RunFigures figures;
   std::string error;
   ASSERT_TRUE(suite::readRunFigures(results, figures, error)) << error;
-  EXPECT_TRUE(figures.Te.known);
-  EXPECT_EQ(figures.Te.real, 0.32f);
+  struct Printed {
+    const char* name;
+    suite::Figure suite::RunFigures::*figure;
+    float real;
+  };
+  for (const Printed& p :
+       {Printed{"Te", &suite::RunFigures::Te, 0.32f}, Printed{"Ts", &suite::RunFigures::Ts, 0.403f},
+        Printed{"Aa", &suite::RunFigures::Aa, 1.612f},
+        Printed{"Av", &suite::RunFigures::Av, 1.331f},
+        Printed{"Asa,p*", &suite::RunFigures::AsaPStar, 1.314f},
+        Printed{"Asa,r*", &suite::RunFigures::AsaRStar, 0.757f}}) {
+    EXPECT_TRUE((figures.*p.figure).known) << p.name;
+    EXPECT_EQ((figures.*p.figure).real, p.real) << p.name;
+  }
+  EXPECT_TRUE(figures.N.known);
   EXPECT_EQ(figures.N.count, 7);
-  EXPECT_EQ(figures.Ts.real, 0.403f);
-  EXPECT_EQ(figures.Aa.real, 1.612f);
-  EXPECT_EQ(figures.Av.real, 1.331f);
-  EXPECT_EQ(figures.AsaPStar.real, 1.314f);
-  EXPECT_EQ(figures.AsaRStar.real, 0.757f);
   suite::SummaryRow row;
   row.motion = "quake.acc";
   row.figuresRead = true;
