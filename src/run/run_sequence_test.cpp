@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "support/test_support.h"
 #include "textio/channels.h"
 #include "textio/run_error.h"
 
@@ -159,6 +161,67 @@ TEST(ConfirmTeAndN, AnswersThatEndTheRun) {
     std::string shown;
     EXPECT_EQ(failureOf(c.answers, 0.5f, 10, shown), c.line) << c.answers;
     EXPECT_EQ(shown, teQuestion(" 0.500") + (c.nAsked ? nQuestion(" 10") : "")) << c.answers;
+  }
+}
+
+// A case file for a two-row profile; the motion and the grid records as given.
+std::string caseFile(const std::string& accelerogram, const std::string& points,
+                     const std::string& grid) {
+  return "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n       2\r\n"
+         " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
+         "  1   4.500    0     X        211.39\r\n"
+         "  2            0     X        900.00\r\n"
+         "ACCELEROGRAM FILE NAME\r\n" +
+         accelerogram +
+         "\r\n"
+         "NUMBER OF DATA POINTS\r\n" +
+         points +
+         "\r\n"
+         "DT (sec)\r\n 0.01000\r\n"
+         "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n  0.2500\r\n"
+         "RATIO FOR NUMBER OF CYCLES\r\n   0.650\r\n"
+         "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n" +
+         grid + "\r\n";
+}
+
+class WholeRun : public test_support::ScratchFolderTest {
+ protected:
+  WholeRun()
+      : ScratchFolderTest((std::filesystem::temp_directory_path() / "terraquake-run-").string(),
+                          test_support::WorkIn::ScratchFolder) {}
+};
+
+// A case the analysis cannot hold is refused right after it is read: before the accelerogram is
+// opened (which would leave a missing one behind, created empty) and before any question of the
+// excitation.
+TEST_F(WholeRun, RefusedCasesEndBeforeTheAccelerogramIsOpened) {
+  struct RefusalCase {
+    const char* points;
+    const char* grid;
+    const char* line;
+  };
+  const RefusalCase cases[] = {
+      {"10000", "0 1 0.1", "terraquake: error: number of points 10000 exceeds 9999\n"},
+      {"24", "0 9999 1", "terraquake: error: the period grid has more than 9999 periods\n"},
+      {"24", "-0.1 1 0.1", "terraquake: error: the period grid holds a negative period\n"},
+  };
+  const std::string kShown =
+      "\r\n\r\n\r\n *** Terraquake ***\r\n\r\n\r\n"  // three empty records, the banner, two empty
+      "\r\n Do you have an input file ?\r\n (1 for yes, 0 to create one now) -> "
+      "\r\n\r\n\r\n Input file name -> ";
+  for (const RefusalCase& c : cases) {
+    test_support::writeFile("site.case", caseFile("missing.txt", c.points, c.grid));
+    std::string shown;
+    std::string report = "no refusal";
+    try {
+      textio::RunChannels channels("1\nsite.case\n0\n0\n", shown);
+      runAnalysis(channels);
+    } catch (const textio::Refusal& refusal) {
+      report = refusal.reportLine();
+    }
+    EXPECT_EQ(report, c.line) << c.grid;
+    EXPECT_EQ(shown, kShown) << c.grid;
+    EXPECT_FALSE(std::filesystem::exists("missing.txt")) << c.grid;
   }
 }
 
