@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +30,7 @@ constexpr const char* kUsage =
     " [--overlay SPECTRA_FILE...]";
 
 struct Arguments {
+  bool help = false;  // -h or --help: the usage line, and nothing else
   std::string spectraFile;
   std::string outputFile;                 // empty: the spectra file's name with ".svg" appended
   std::string resultsFile;                // empty: no Te and Ts marks
@@ -42,8 +42,8 @@ Arguments parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "-h" || word == "--help") {
-      std::printf("%s\n", kUsage);
-      std::exit(0);
+      arguments.help = true;
+      return arguments;
     }
     if (word == "-o" || word == "--results") {
       if (i + 1 >= argc) refuse("%s needs a file name\n%s", argv[i], kUsage);
@@ -73,6 +73,10 @@ Arguments parseArguments(int argc, char** argv) {
 int runPlot(int argc, char** argv) {
   using namespace terraquake;
   const Arguments arguments = parseArguments(argc, argv);
+  if (arguments.help) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
 
   static plot::SpectraTable table;
   std::string error;

@@ -101,6 +101,26 @@ TEST_F(PlotTool, Refusals) {
   EXPECT_FALSE(fs::exists(dir_ / "empty.txt.svg"));
 }
 
+// -h or --help prints the usage line and ends the tool with status 0, without reading or writing a
+// file; an argument before it is refused first when it is wrong.
+TEST_F(PlotTool, Help) {
+  const std::string usage =
+      "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE] [--overlay "
+      "SPECTRA_FILE...]\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-h"}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"missing.spc", "-h", "-x"}}) {
+    const ToolRun result = run(arguments);
+    EXPECT_EQ(result.status, 0) << arguments.front();
+    EXPECT_EQ(result.out, usage);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing.spc.svg"));
+  const ToolRun wrongFirst = run({"-x", "--help"});
+  EXPECT_EQ(wrongFirst.status, 1);
+  EXPECT_EQ(wrongFirst.err, "terraquake: error: unknown option -x\n" + usage);
+}
+
 // A suite's mean spectrum with each motion's surface spectrum under it.
 TEST_F(PlotTool, Overlay) {
   writeFile(dir_ / "mean.spc", kSpectra);
