@@ -24,9 +24,9 @@ int32_t countFromRatio(double ratio) {
 }  // namespace
 
 // A Tstep of 0 is an empty grid, not a problem. A ratio that is not finite, or one that
-// truncates to more than kMaxPeriods periods, does not fit PSA-bedrock (9999.9 gives 9999 and fits).
-// Only a grid that fits is walked: any accumulated period below zero (-0.0 is not) would give
-// the oscillator a negative circular frequency.
+// truncates to more than kMaxPeriods periods, does not fit PSA-bedrock (9999.9 gives 9999 and
+// fits). Only a grid that fits is walked: any accumulated period below zero (-0.0 is not) would
+// give the oscillator a negative circular frequency.
 GridProblem checkPeriodGrid(const cases::SpectrumRange& range) {
   if (range.Tstep == 0.0f) return GridProblem::None;
   const double ratio = periodRatio(range);
