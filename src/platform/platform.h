@@ -1,13 +1,15 @@
 // What differs between the systems the programs run on: opening files, the identity that decides
-// whether two names denote one file, the reasons an open fails, the console's descriptors, and the
-// terminal check. Everything above this interface works with the C runtime's file descriptors and
-// never asks which system it is on. One side is built: POSIX (Linux) or Win32 (Windows).
+// whether two names denote one file, the reasons an open fails, the console's descriptors, the
+// terminal check, and starting a program as a child process. Everything above this interface works
+// with the C runtime's file descriptors and never asks which system it is on. One side is built:
+// POSIX (Linux) or Win32 (Windows).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terraquake::platform {
 
@@ -29,6 +31,7 @@ enum class OpenMode {
 enum class OpenFailure {
   None,
   NotFound,          // the name's folder does not exist
+  NoSuchDevice,      // the name's drive does not exist (Windows)
   PermissionDenied,  // the file may be neither written nor read
   InvalidName,       // the name cannot be a file name
   Other,             // any other reason (a file held open by another program, among them)
@@ -43,7 +46,8 @@ struct OpenResult {
   std::string reason;  // the system's words for the failure
 };
 
-// Opens `path` (UTF-8) in binary mode, so that CR LF is written and read as it stands.
+// Opens `path` (UTF-8) in binary mode, so that CR LF is written and read as it stands. Other
+// programs may read, write and delete the file while it is open.
 OpenResult openFile(const std::string& path, OpenMode mode);
 
 // The identity of the file that `path` names; false when it names none.
@@ -64,10 +68,55 @@ void closeFile(int fd);
 bool isTerminal(int fd);
 
 // Sets up the process's console before a run: the standard descriptors held open (a closed one on
-// the null device, so that no file the run opens can take its place), in binary mode, and a
-// console or pipe whose reader has gone away reported as a failed write, not the end of the
-// process.
+// the null device, so that no file the run opens can take its place), in binary mode, a console
+// window reading and showing UTF-8, and a console or pipe whose reader has gone away reported as a
+// failed write, not the end of the process.
 void prepareConsole();
+
+// Whether this process is the only one attached to its console window: it was started from the
+// desktop (a double-click), not from a command prompt, so the window closes when it ends. Never on
+// POSIX, where a terminal outlives the programs started in it.
+bool ownsConsoleAlone();
+
+// The null device ("/dev/null", "NUL").
+extern const char* const kNullDevice;
+
+// Where a started program's console goes: files, by names taken from the caller's folder.
+struct ChildConsole {
+  std::string input;   // standard input, read from the start; empty: this process's own
+  std::string output;  // standard output, created or emptied
+  std::string errors;  // standard error, created or emptied
+};
+
+// A started program: its process id on POSIX, its process handle on Windows.
+struct ChildProcess {
+  std::intptr_t id = -1;
+};
+
+enum class StartFailure {
+  None,
+  ConsoleFile,  // a console file cannot be opened
+  Program,      // the program cannot be run (no such file, not an executable)
+};
+
+struct StartResult {
+  ChildProcess child;  // valid when nothing failed
+  StartFailure failure = StartFailure::None;
+  std::string error;  // what failed, in words
+};
+
+// Starts the program `argv[0]` (a path) with the arguments argv[1] on, in `folder` (empty: this
+// process's), its console on files. It inherits nothing else that this process holds open.
+StartResult startProcess(const std::vector<std::string>& argv, const std::string& folder,
+                         const ChildConsole& console);
+
+struct ProcessEnd {
+  bool signalled = false;  // ended by a signal (POSIX), whose number `status` is
+  int status = -1;         // the exit status (on Windows the whole exit code)
+};
+
+// Waits for `child` to end, and releases it.
+ProcessEnd waitForProcess(ChildProcess& child);
 
 // The descriptors of the standard streams.
 constexpr int kStandardInput = 0;

@@ -1,10 +1,12 @@
 // The POSIX side of the platform interface.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -26,6 +28,23 @@ OpenFailure failureOf(int error) {
 
 FileIdentity identityOf(const struct stat& status) {
   return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+// Opens a console file of a child, close-on-exec so that no other child keeps it.
+int openConsoleFile(const std::string& name, int flags, StartResult& result) {
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result.failure = StartFailure::ConsoleFile;
+    result.error = "cannot open " + name + ": " + std::strerror(errno);
+  }
+  return fd;
+}
+
+// Only async-signal-safe calls: this runs in the child between fork and exec.
+void reportAndExit(int channel, int error) {
+  while (::write(channel, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
 }
 
 }  // namespace
@@ -98,6 +117,88 @@ void prepareConsole() {
     if (reserved >= 0 && reserved != fd) ::close(reserved);
   }
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool ownsConsoleAlone() {
+  return false;
+}
+
+const char* const kNullDevice = "/dev/null";
+
+// The child tells a failed exec through a close-on-exec pipe: the parent reads the error number,
+// or nothing once the program runs.
+StartResult startProcess(const std::vector<std::string>& argv, const std::string& folder,
+                         const ChildConsole& console) {
+  StartResult result;
+  constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
+  const int input = console.input.empty() ? -1 : openConsoleFile(console.input, O_RDONLY, result);
+  const int output =
+      result.failure != StartFailure::None ? -1 : openConsoleFile(console.output, kWrite, result);
+  const int errors =
+      result.failure != StartFailure::None ? -1 : openConsoleFile(console.errors, kWrite, result);
+  int execStatus[2] = {-1, -1};
+  if (result.failure == StartFailure::None && ::pipe2(execStatus, O_CLOEXEC) != 0) {
+    result.failure = StartFailure::Program;
+    result.error = std::string("cannot start a process: ") + std::strerror(errno);
+  }
+
+  pid_t pid = -1;
+  if (result.failure == StartFailure::None) {
+    std::vector<char*> args;
+    for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    pid = ::fork();
+    if (pid == 0) {
+      if ((input >= 0 && ::dup2(input, kStandardInput) < 0) ||
+          ::dup2(output, kStandardOutput) < 0 || ::dup2(errors, kStandardError) < 0 ||
+          (!folder.empty() && ::chdir(folder.c_str()) != 0)) {
+        reportAndExit(execStatus[1], errno);
+      }
+      ::execv(args[0], args.data());
+      reportAndExit(execStatus[1], errno);
+    }
+    if (pid < 0) {
+      result.failure = StartFailure::Program;
+      result.error = std::string("cannot start a process: ") + std::strerror(errno);
+    }
+  }
+  for (const int fd : {input, output, errors, execStatus[1]}) closeFile(fd);
+  if (pid > 0) {
+    int error = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(execStatus[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+      int ignored = 0;
+      ::waitpid(pid, &ignored, 0);
+      result.failure = StartFailure::Program;
+      result.error = "cannot run " + argv[0] + ": " + std::strerror(error);
+    } else {
+      result.child.id = pid;
+    }
+  }
+  closeFile(execStatus[0]);
+  return result;
+}
+
+ProcessEnd waitForProcess(ChildProcess& child) {
+  ProcessEnd end;
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = ::waitpid(static_cast<pid_t>(child.id), &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  child.id = -1;
+  if (waited < 0) return end;
+  if (WIFSIGNALED(status)) {
+    end.signalled = true;
+    end.status = WTERMSIG(status);
+  } else {
+    end.status = WEXITSTATUS(status);
+  }
+  return end;
 }
 
 }  // namespace terraquake::platform

@@ -21,6 +21,8 @@ Report openFailureReport(platform::OpenFailure failure) {
   switch (failure) {
     case platform::OpenFailure::NotFound:
       return Report::FileNotFound;
+    case platform::OpenFailure::NoSuchDevice:
+      return Report::NoSuchDevice;
     case platform::OpenFailure::PermissionDenied:
       return Report::PermissionDenied;
     case platform::OpenFailure::InvalidName:

@@ -1,14 +1,19 @@
 #include "support/test_support.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#include "platform/platform.h"
 
 namespace terraquake::test_support {
 
@@ -28,10 +33,46 @@ void writeFileMakingFolders(const fs::path& path, const std::string& content) {
   writeFile(path, content);
 }
 
+std::string utf8Name(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+#ifdef _WIN32
+// No mkdtemp: six random letters and digits, until a folder of that name can be made.
+fs::path makeScratchFolder(const std::string& prefix) {
+  constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+  std::error_code error;
+  const fs::path start = fs::u8path(prefix);
+  if (start.has_parent_path()) fs::create_directories(start.parent_path(), error);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kCharacters[pick(random)];
+    const fs::path folder = fs::u8path(name);
+    if (fs::create_directory(folder, error)) return folder;
+  }
+  return {};
+}
+#else
 fs::path makeScratchFolder(const std::string& prefix) {
   std::string pattern = prefix + "XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
+}
+#endif
+
+void removeFolder(const fs::path& folder) {
+  std::error_code error;
+#ifdef _WIN32
+  // Windows deletes no read-only file: the attribute goes first.
+  for (auto entry = fs::recursive_directory_iterator(folder, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, error);
+  }
+#endif
+  fs::remove_all(folder, error);
 }
 
 void ScratchFolderTest::SetUp() {
@@ -43,9 +84,30 @@ void ScratchFolderTest::SetUp() {
 
 void ScratchFolderTest::TearDown() {
   if (workIn_ == WorkIn::ScratchFolder) fs::current_path(previousDir_);
-  if (!dir_.empty()) fs::remove_all(dir_);
+  if (!dir_.empty()) removeFolder(dir_);
 }
 
+#ifdef _WIN32
+// The program is started with CreateProcessW, its console on the files. There is no child side
+// to run code in before the program: ProgramRun::inChild is not called.
+ProgramResult runProgram(const ProgramRun& run) {
+  const fs::path& outPath = run.outTarget.empty() ? run.outFile : run.outTarget;
+  platform::ChildConsole console;
+  console.input = utf8Name(run.input);
+  console.output = utf8Name(outPath);
+  console.errors = utf8Name(run.errFile);
+  platform::StartResult started = platform::startProcess(run.argv, utf8Name(run.folder), console);
+  ProgramResult result;
+  if (started.failure == platform::StartFailure::ConsoleFile) result.status = 126;
+  if (started.failure == platform::StartFailure::Program) result.status = 127;
+  if (started.failure == platform::StartFailure::None) {
+    result.status = platform::waitForProcess(started.child).status;
+  }
+  result.out = readFile(run.outFile);
+  result.err = readFile(run.errFile);
+  return result;
+}
+#else
 namespace {
 
 // Opens `path` onto descriptor `fd`; false when it cannot.
@@ -89,6 +151,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   result.err = readFile(run.errFile);
   return result;
 }
+#endif
 
 ProgramResult ToolTest::run(const std::vector<std::string>& arguments) const {
   ProgramRun tool;
@@ -104,20 +167,22 @@ void openConsoleFiles(const fs::path& inputFile, const std::string& answers,
                       const fs::path& outputFile, ConsoleFiles& console) {
   closeConsoleFiles(console);
   writeFile(inputFile, answers);
-  console.inputFd = open(inputFile.c_str(), O_RDONLY);
-  console.outputFd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  console.inputFd = platform::openFile(utf8Name(inputFile), platform::OpenMode::ReadExisting).fd;
+  console.outputFd = platform::openFile(utf8Name(outputFile), platform::OpenMode::WriteOrCreate).fd;
 }
 
 void closeConsoleFiles(ConsoleFiles& console) {
-  if (console.inputFd >= 0) close(console.inputFd);
-  if (console.outputFd >= 0) close(console.outputFd);
+  platform::closeFile(console.inputFd);
+  platform::closeFile(console.outputFd);
   console.inputFd = -1;
   console.outputFd = -1;
 }
 
 void dropFileModeCapabilities() {
+#ifndef _WIN32
   prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
   prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+#endif
 }
 
 }  // namespace terraquake::test_support

@@ -20,9 +20,15 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // As writeFile, making the folders on the way first.
 void writeFileMakingFolders(const std::filesystem::path& path, const std::string& content);
 
+// The name of `path` in UTF-8, as the platform's functions take it.
+std::string utf8Name(const std::filesystem::path& path);
+
 // A fresh folder `prefix` + six random characters; `prefix` holds the parent folder and the start
 // of the name (e.g. "/tmp/terraquake-case-"). Empty when it cannot be made.
 std::filesystem::path makeScratchFolder(const std::string& prefix);
+
+// Removes `folder` with everything in it, read-only files too; what cannot be removed stays.
+void removeFolder(const std::filesystem::path& folder);
 
 // Whether a scratch-folder fixture makes its folder the working folder during the test.
 enum class WorkIn { ScratchFolder, CurrentFolder };
@@ -60,7 +66,8 @@ struct ProgramRun {
   // Where standard output goes instead of outFile (e.g. /dev/full); empty: outFile.
   std::filesystem::path outTarget;
   SignalStatus signalStatus = SignalStatus::Plus128;
-  // Run in the child after the console is redirected, just before the program starts.
+  // Run in the child after the console is redirected, just before the program starts (POSIX: a
+  // Windows program is started whole, and this is not called).
   void (*inChild)() = nullptr;
 };
 
@@ -102,7 +109,9 @@ void openConsoleFiles(const std::filesystem::path& inputFile, const std::string&
 void closeConsoleFiles(ConsoleFiles& console);
 
 // Takes away the capabilities that let root pass over file modes, so file modes apply to the
-// program as to an ordinary user (without effect when not root). For ProgramRun::inChild.
+// program as to an ordinary user (without effect when not root). For ProgramRun::inChild. (The
+// Windows tests run under Wine without those capabilities from the start: see
+// cmake/run-under-wine.sh.)
 void dropFileModeCapabilities();
 
 }  // namespace terraquake::test_support

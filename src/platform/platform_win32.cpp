@@ -1,0 +1,454 @@
+// The Win32 side of the platform interface. Names are UTF-8 and opened through the wide API; the
+// C runtime's descriptors wrap the system's handles, and every read and write goes to the handle
+// itself, so no CR LF translation ever takes place.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace terraquake::platform {
+namespace {
+
+// The UTF-16 form of a UTF-8 text; false when the text is no valid UTF-8.
+bool widen(std::string_view text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  wide.resize(static_cast<std::size_t>(length));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(),
+                             length) == length;
+}
+
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// The system's words for an error, without the line end it closes them with.
+std::string describeError(DWORD error) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text = length > 0 ? narrow(std::wstring_view(message, length)) : std::string();
+  if (message != nullptr) LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+// Whether a name can be a file name at all: none of the characters Windows keeps out of names
+// (< > " | ? * and the control characters), and a colon only after a drive letter. The colon
+// rule also keeps out device names with a suffix ("con:x") and alternate data streams. The
+// prefixes \\?\ and \\.\ of the system's own path syntax are allowed.
+bool isValidName(std::wstring_view name) {
+  if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) name.remove_prefix(4);
+  if (name.size() >= 2 && name[1] == L':' &&
+      ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'))) {
+    name.remove_prefix(2);
+  }
+  for (const wchar_t c : name) {
+    if (c < 32 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*' ||
+        c == L':') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the name starts with a drive letter whose drive does not exist.
+bool namesMissingDrive(const std::wstring& name) {
+  if (name.size() < 2 || name[1] != L':') return false;
+  const wchar_t root[] = {name[0], L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
+}
+
+OpenFailure failureOf(DWORD error, const std::wstring& name) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return namesMissingDrive(name) ? OpenFailure::NoSuchDevice : OpenFailure::NotFound;
+    case ERROR_INVALID_DRIVE:
+      return OpenFailure::NoSuchDevice;
+    case ERROR_ACCESS_DENIED:
+      return OpenFailure::PermissionDenied;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return OpenFailure::InvalidName;
+    default:
+      return OpenFailure::Other;  // a sharing violation (the file held open elsewhere) among them
+  }
+}
+
+// The handle behind a descriptor; INVALID_HANDLE_VALUE when there is none (-2: a standard
+// descriptor of a process started without that stream).
+HANDLE handleOf(int fd) {
+  const intptr_t handle = _get_osfhandle(fd);
+  return handle == -2 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(handle);
+}
+
+bool isValid(HANDLE handle) {
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens a file for writing from its start: opened or created, then cut to nothing. (Created anew
+// instead, an existing hidden or system file would refuse to be replaced.)
+HANDLE openForWritingFromStart(const std::wstring& name, SECURITY_ATTRIBUTES* attributes) {
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, attributes, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(handle) || GetFileType(handle) != FILE_TYPE_DISK) return handle;
+  if (!SetEndOfFile(handle)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+bool identityOfHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle, &information)) {
+    identity = {
+        information.dwVolumeSerialNumber,
+        (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    return true;
+  }
+  // A device or a pipe has no file index: it is the same file only as this very handle.
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) return false;
+  identity = {~uint64_t{0}, reinterpret_cast<std::uintptr_t>(handle)};
+  return true;
+}
+
+// Console input is read as UTF-16 and handed on as UTF-8; what a read cannot take waits here.
+std::string pendingConsoleInput;
+
+long readConsole(HANDLE console, char* buffer, std::size_t size) {
+  while (pendingConsoleInput.empty()) {
+    wchar_t wide[4096];
+    DWORD got = 0;
+    if (!ReadConsoleW(console, wide, static_cast<DWORD>(std::size(wide)), &got, nullptr)) {
+      return -1;
+    }
+    if (got == 0) return 0;
+    // CTRL+Z at the start of a line ends the console's input, as the C runtime has it.
+    if (wide[0] == L'\x1a') return 0;
+    pendingConsoleInput = narrow(std::wstring_view(wide, got));
+  }
+  const std::size_t taken = std::min(size, pendingConsoleInput.size());
+  std::memcpy(buffer, pendingConsoleInput.data(), taken);
+  pendingConsoleInput.erase(0, taken);
+  return static_cast<long>(taken);
+}
+
+UINT previousInputCodePage = 0;
+UINT previousOutputCodePage = 0;
+
+// The console window's code pages outlive the process: the prompt it was started from gets its
+// own back.
+void restoreCodePages() {
+  if (previousInputCodePage != 0) SetConsoleCP(previousInputCodePage);
+  if (previousOutputCodePage != 0) SetConsoleOutputCP(previousOutputCodePage);
+}
+
+// One argument of a command line, quoted so that the C runtime's parser gives it back unchanged:
+// a run of backslashes is doubled before a quotation mark (and before the closing one), and the
+// quotation mark itself escaped.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(2 * backslashes + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+// Opens one console file of a child as an inheritable handle.
+HANDLE openConsoleFile(const std::string& name, bool forWriting, StartResult& result) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  std::wstring wide;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_INVALID_NAME;
+  if (widen(name, wide)) {
+    // A folder opens too (with backup semantics); the child's first read of it then fails.
+    handle = forWriting ? openForWritingFromStart(wide, &inheritable)
+                        : CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, &inheritable,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    error = GetLastError();
+  }
+  if (!isValid(handle)) {
+    result.failure = StartFailure::ConsoleFile;
+    result.error = "cannot open " + name + ": " + describeError(error);
+  }
+  return handle;
+}
+
+// This process's standard input, as an inheritable handle of its own (the null device when
+// there is none).
+HANDLE inheritStandardInput(StartResult& result) {
+  HANDLE own = handleOf(kStandardInput);
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (isValid(own) && DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                                      DUPLICATE_SAME_ACCESS)) {
+    return copy;
+  }
+  return openConsoleFile(kNullDevice, false, result);
+}
+
+}  // namespace
+
+OpenResult openFile(const std::string& path, OpenMode mode) {
+  OpenResult result;
+  std::wstring name;
+  if (!widen(path, name) || name.empty() || !isValidName(name)) {
+    result.failure = OpenFailure::InvalidName;
+    result.reason = "not a valid file name";
+    return result;
+  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  switch (mode) {
+    case OpenMode::ReadOrCreate:
+      handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      break;
+    case OpenMode::WriteOrCreate:
+      handle = openForWritingFromStart(name, nullptr);
+      break;
+    case OpenMode::ReadExisting:
+      // Backup semantics let a folder open as well; its first read then fails, as on POSIX.
+      handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      break;
+  }
+  if (!isValid(handle)) {
+    const DWORD error = GetLastError();
+    result.reason = describeError(error);
+    result.failure = failureOf(error, name);
+    // Access is denied to a read-only file and to a folder (which only ReadExisting opens) as to a
+    // file that may not be read at all; a read-only medium refuses only writing.
+    result.mayOpenForReading = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    return result;
+  }
+  const int flags = _O_BINARY | (mode == OpenMode::WriteOrCreate ? _O_WRONLY : _O_RDONLY);
+  result.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (result.fd < 0) {
+    CloseHandle(handle);
+    result.failure = OpenFailure::Other;
+    result.reason = "no descriptor left";
+  }
+  return result;
+}
+
+bool identityOfPath(const std::string& path, FileIdentity& identity) {
+  std::wstring name;
+  if (!widen(path, name) || name.empty() || !isValidName(name)) return false;
+  // No access asked for: only the file's identity is read, whoever holds it open.
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!isValid(handle)) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  identity = {
+      information.dwVolumeSerialNumber,
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return true;
+}
+
+bool identityOfFile(int fd, FileIdentity& identity) {
+  const HANDLE handle = handleOf(fd);
+  return isValid(handle) && identityOfHandle(handle, identity);
+}
+
+bool writeAll(int fd, std::string_view text) {
+  const HANDLE handle = handleOf(fd);
+  if (!isValid(handle)) return false;
+  while (!text.empty()) {
+    constexpr std::size_t kLargestWrite = 1 << 30;
+    const DWORD size = static_cast<DWORD>(std::min(text.size(), kLargestWrite));
+    DWORD written = 0;
+    if (!WriteFile(handle, text.data(), size, &written, nullptr) || written == 0) return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
+long readSome(int fd, char* buffer, std::size_t size) {
+  const HANDLE handle = handleOf(fd);
+  if (!isValid(handle)) return -1;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return readConsole(handle, buffer, size);
+  constexpr std::size_t kLargestRead = 1 << 30;
+  DWORD got = 0;
+  if (ReadFile(handle, buffer, static_cast<DWORD>(std::min(size, kLargestRead)), &got, nullptr)) {
+    return static_cast<long>(got);
+  }
+  // A pipe whose writer has gone away has ended.
+  const DWORD error = GetLastError();
+  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+void closeFile(int fd) {
+  if (fd >= 0) _close(fd);
+}
+
+bool isTerminal(int fd) {
+  const HANDLE handle = handleOf(fd);
+  DWORD mode = 0;
+  return isValid(handle) && GetConsoleMode(handle, &mode) != 0;
+}
+
+void prepareConsole() {
+  // A missing drive or medium is an error to report, never a dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (int fd = kStandardInput; fd <= kStandardError; ++fd) {
+    if (!isValid(handleOf(fd))) {
+      const int reserved = _open(kNullDevice, fd == kStandardInput ? _O_RDONLY : _O_WRONLY);
+      if (reserved >= 0 && reserved != fd) {
+        _dup2(reserved, fd);
+        _close(reserved);
+      }
+    }
+    _setmode(fd, _O_BINARY);
+  }
+  previousInputCodePage = GetConsoleCP();
+  previousOutputCodePage = GetConsoleOutputCP();
+  if (previousInputCodePage != 0 || previousOutputCodePage != 0) {
+    SetConsoleCP(CP_UTF8);
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit(restoreCodePages);
+  }
+}
+
+bool ownsConsoleAlone() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+const char* const kNullDevice = "NUL";
+
+StartResult startProcess(const std::vector<std::string>& argv, const std::string& folder,
+                         const ChildConsole& console) {
+  StartResult result;
+  if (argv.empty()) {
+    result.failure = StartFailure::Program;
+    result.error = "no program named";
+    return result;
+  }
+  std::wstring program;
+  std::wstring line;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    std::wstring argument;
+    if (!widen(argv[i], argument)) {
+      result.failure = StartFailure::Program;
+      result.error = "not a UTF-8 argument: " + argv[i];
+      return result;
+    }
+    if (i == 0) program = argument;
+    if (i > 0) line += L' ';
+    appendQuoted(line, argument);
+  }
+  std::wstring workFolder;
+  if (!widen(folder, workFolder)) {
+    result.failure = StartFailure::Program;
+    result.error = "not a UTF-8 folder name: " + folder;
+    return result;
+  }
+
+  HANDLE handles[3] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+  handles[0] = console.input.empty() ? inheritStandardInput(result)
+                                     : openConsoleFile(console.input, false, result);
+  if (result.failure == StartFailure::None)
+    handles[1] = openConsoleFile(console.output, true, result);
+  if (result.failure == StartFailure::None)
+    handles[2] = openConsoleFile(console.errors, true, result);
+
+  if (result.failure == StartFailure::None) {
+    // Only the three console handles are handed down, even when another thread has made handles
+    // of its own inheritable meanwhile.
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listStorage(listSize);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    const bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
+                        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                  handles, sizeof handles, nullptr, nullptr);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = handles[0];
+    startup.StartupInfo.hStdOutput = handles[1];
+    startup.StartupInfo.hStdError = handles[2];
+    startup.lpAttributeList = listed ? attributes : nullptr;
+    PROCESS_INFORMATION process{};
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                       workFolder.empty() ? nullptr : workFolder.c_str(), &startup.StartupInfo,
+                       &process)) {
+      CloseHandle(process.hThread);
+      result.child.id = reinterpret_cast<std::intptr_t>(process.hProcess);
+    } else {
+      result.failure = StartFailure::Program;
+      result.error = "cannot run " + argv.front() + ": " + describeError(GetLastError());
+    }
+    if (listed) DeleteProcThreadAttributeList(attributes);
+  }
+  for (const HANDLE handle : handles) {
+    if (isValid(handle)) CloseHandle(handle);
+  }
+  return result;
+}
+
+ProcessEnd waitForProcess(ChildProcess& child) {
+  ProcessEnd end;
+  const HANDLE process = reinterpret_cast<HANDLE>(child.id);
+  DWORD code = 0;
+  if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
+      GetExitCodeProcess(process, &code)) {
+    end.status = static_cast<int>(code);
+  }
+  CloseHandle(process);
+  child.id = -1;
+  return end;
+}
+
+}  // namespace terraquake::platform
