@@ -1,9 +1,18 @@
 #include "case/case_file.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "textio/channels.h"
+#include "textio/free_form.h"
+#include "textio/input_stream.h"
+#include "textio/record_layout.h"
 
 namespace terraquake::cases {
 namespace {
@@ -150,6 +159,148 @@ class CaseFileReader {
 
 constexpr Layout kFileNameQuestion = "/ / / ' Input file name -> ' $";
 
+// ---- Locating: the lines each read of a case file takes ----------------------------------------
+
+// The text of a case file cut into lines, each with its line end.
+std::vector<std::string_view> linesWithEnds(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t size = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(0, size));
+    text.remove_prefix(size);
+  }
+  return lines;
+}
+
+// The lines that one read took, from 0: first to last.
+struct LineSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// Walks a case file's text as the reader does, reading each record's values free-form from the
+// lines that follow the previous read, and notes which lines the values of each record came from.
+class CaseFileLocator {
+ public:
+  explicit CaseFileLocator(std::string_view text) : lines_(linesWithEnds(text)) {}
+
+  void heading(const Layout&) {
+    if (next_ >= lines_.size()) failed_ = true;
+    if (!failed_) ++next_;
+  }
+
+  template <typename... Fields>
+  void values(const HeadedRecord& record, Fields&... fields) {
+    heading(record.heading);
+    const std::array<textio::Target, sizeof...(Fields)> targets = {textio::Target(fields)...};
+    const LineSpan span = take(targets);
+    if (&record == &kAccelerogramFile) accelerogramFile_ = span;
+    if (&record == &kPointCount) pointCount_ = span;
+    if (&record == &kTimeStep) DT_ = span;
+    if (&record == &kCycleRatio) cycleRatio_ = span;
+  }
+
+  // A count the profile cannot hold ends the walk: the rows are not walked.
+  void layerCount(const HeadedRecord& record, int32_t& L) {
+    values(record, L);
+    if (L < 1 || L > kMaxLayers) {
+      failed_ = true;
+      L = 0;
+    }
+  }
+
+  template <typename... Fields>
+  void soilRow(const Layout&, int32_t, Fields&... fields) {
+    rowRecord(fields...);
+  }
+  template <typename... Fields>
+  void bedrockRow(const Layout&, int32_t, Fields&... fields) {
+    rowRecord(fields...);
+  }
+
+  bool failed() const { return failed_; }
+  const std::vector<std::string_view>& lines() const { return lines_; }
+  LineSpan accelerogramFile() const { return accelerogramFile_; }
+  LineSpan pointCount() const { return pointCount_; }
+  LineSpan DT() const { return DT_; }
+  LineSpan cycleRatio() const { return cycleRatio_; }
+
+ private:
+  template <typename... Fields>
+  void rowRecord(Fields&... fields) {
+    int32_t rowNumber = 0;
+    const std::array<textio::Target, sizeof...(Fields) + 1> targets = {textio::Target(rowNumber),
+                                                                       textio::Target(fields)...};
+    take(targets);
+  }
+
+  // Whether the `count` lines from line `next_` hold the whole read: a read that needs more
+  // lines runs into the end of the text.
+  bool readsWithin(std::span<const textio::Target> targets, std::size_t count) const {
+    const char* begin = lines_[next_].data();
+    const std::string_view lastLine = lines_[next_ + count - 1];
+    const char* end = lastLine.data() + lastLine.size();
+    textio::InputStream input(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    return textio::readFreeFormValues(input, targets) == textio::ReadStatus::Ok;
+  }
+
+  // The lines of the next read, the fewest from which it takes its values: doubled until they
+  // suffice, then halved back.
+  LineSpan take(std::span<const textio::Target> targets) {
+    if (failed_ || next_ >= lines_.size()) {
+      failed_ = true;
+      return {};
+    }
+    const std::size_t left = lines_.size() - next_;
+    std::size_t enough = 1;
+    while (enough < left && !readsWithin(targets, enough)) enough *= 2;
+    if (enough >= left) {
+      enough = left;
+      if (!readsWithin(targets, enough)) {
+        failed_ = true;
+        return {};
+      }
+    }
+    std::size_t tooFew = enough / 2;  // 0, or a count known to fall short
+    while (enough - tooFew > 1) {
+      const std::size_t middle = tooFew + (enough - tooFew) / 2;
+      if (readsWithin(targets, middle)) {
+        enough = middle;
+      } else {
+        tooFew = middle;
+      }
+    }
+    // Read again from the lines it takes, so that the targets hold that read's values.
+    readsWithin(targets, enough);
+    const LineSpan span{next_, next_ + enough - 1};
+    next_ += enough;
+    return span;
+  }
+
+  std::vector<std::string_view> lines_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+  LineSpan accelerogramFile_;
+  LineSpan pointCount_;
+  LineSpan DT_;
+  LineSpan cycleRatio_;
+};
+
+// A record's new line: its value in the writer's field, ended as `ended` is.
+template <typename Field>
+std::string newRecordLine(const HeadedRecord& record, const Field& value, std::string_view ended) {
+  std::string line;
+  textio::formatRecords(record.values, std::array<textio::Value, 1>{value}, line);
+  line.resize(line.size() - 2);  // the CR LF of formatRecords
+  if (ended.ends_with("\r\n")) {
+    line += "\r\n";
+  } else if (ended.ends_with('\n')) {
+    line += '\n';
+  }
+  return line;
+}
+
 }  // namespace
 
 void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCase) {
@@ -169,6 +320,42 @@ void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase) {
   analysisCase.Htot = 0.0f;
   CaseFileReader reader(channels, analysisCase);
   walkCaseFile(reader, analysisCase);
+}
+
+bool replaceMotionRecords(std::string_view text, const MotionRecords& records, std::string& out) {
+  // The values are read into a case of their own and thrown away (the profile is large for the
+  // stack).
+  const auto scratch = std::make_unique<AnalysisCase>();
+  CaseFileLocator locator(text);
+  walkCaseFile(locator, *scratch);
+  if (locator.failed()) return false;
+
+  struct Replacement {
+    LineSpan lines;
+    std::string line;
+  };
+  std::vector<Replacement> replacements;
+  const std::vector<std::string_view>& lines = locator.lines();
+  const auto replace = [&](LineSpan span, const HeadedRecord& record, const auto& value) {
+    replacements.push_back({span, newRecordLine(record, value, lines[span.last])});
+  };
+  if (records.accelerogramFile) {
+    replace(locator.accelerogramFile(), kAccelerogramFile, *records.accelerogramFile);
+  }
+  if (records.pointCount) replace(locator.pointCount(), kPointCount, *records.pointCount);
+  if (records.DT) replace(locator.DT(), kTimeStep, *records.DT);
+  if (records.cycleRatio) replace(locator.cycleRatio(), kCycleRatio, *records.cycleRatio);
+
+  // The records come in the order of the file.
+  out.clear();
+  std::size_t line = 0;
+  for (const Replacement& replacement : replacements) {
+    for (; line < replacement.lines.first; ++line) out += lines[line];
+    out += replacement.line;
+    line = replacement.lines.last + 1;
+  }
+  for (; line < lines.size(); ++line) out += lines[line];
+  return true;
 }
 
 }  // namespace terraquake::cases

@@ -3,6 +3,11 @@
 // need only keep each value on its record.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "case/analysis_case.h"
 #include "textio/channels.h"
 
@@ -14,5 +19,21 @@ void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCas
 // Asks for the case file name and fills the whole case from the file, with Htot and the velocities
 // derived from blow counts.
 void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase);
+
+// New values for records of the motion settings; a record without one stays as it stands.
+struct MotionRecords {
+  std::optional<FileName> accelerogramFile;
+  std::optional<int32_t> pointCount;
+  std::optional<float> DT;  // s
+  std::optional<float> cycleRatio;
+};
+
+// The case file `text` with the records of `records` written anew: the lines a record's values
+// are read from become one line holding the new value in the field saveCaseFile writes it in,
+// ended as the last of those lines was. Every other line stays byte for byte, so the file reads
+// back with only those values changed. Returns false, `out` then meaning nothing, when the text
+// ends before its last record or holds a layer count outside the profile (never for a text that
+// loadCaseFile reads completely).
+bool replaceMotionRecords(std::string_view text, const MotionRecords& records, std::string& out);
 
 }  // namespace terraquake::cases

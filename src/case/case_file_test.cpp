@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "case/case_test_support.h"
 
@@ -326,6 +328,115 @@ TEST_F(CaseFileTest, SavingACaseWithoutRowsIsRefused) {
   EXPECT_EQ(refusalOf([&] { saveCaseFile(type(""), c); }),
             "terraquake: error: number of layers 0 is outside 1 to 999\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "case.txt")) << "refused before the file is made";
+}
+
+// ---- The motion records written anew, every other line kept
+// --------------------------------------
+
+MotionRecords allFourRecords() {
+  MotionRecords records;
+  records.accelerogramFile = FileName::from("motion.txt");
+  records.pointCount = 4000;
+  records.DT = 0.005f;
+  records.cycleRatio = 0.5f;
+  return records;
+}
+
+TEST(ReplaceMotionRecords, InTheWritersFileEachValueLineInItsField) {
+  std::string out;
+  ASSERT_TRUE(replaceMotionRecords(kThreeRowFile, allFourRecords(), out));
+  EXPECT_EQ(out,
+            "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n"
+            "       3\r\n"
+            " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
+            "  1   2.500   10     S        168.07\r\n"
+            "  2   4.123    0     X        150.46\r\n"
+            "  3           25     c        258.48\r\n"
+            "ACCELEROGRAM FILE NAME\r\n"
+            "motion.txt                    \r\n"
+            "NUMBER OF DATA POINTS\r\n"
+            "    4000\r\n"
+            "DT (sec)\r\n"
+            " 0.00500\r\n"
+            "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n"
+            "  0.3500\r\n"
+            "RATIO FOR NUMBER OF CYCLES\r\n"
+            "   0.500\r\n"
+            "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
+            "   0.020   4.000   0.002\r\n");
+
+  // Nothing to replace: the text as it stands.
+  ASSERT_TRUE(replaceMotionRecords(kThreeRowFile, MotionRecords{}, out));
+  EXPECT_EQ(out, kThreeRowFile);
+}
+
+// A hand-edited file: LF ends, a row and the period range over several lines, a blank line before
+// the accelerogram's name, words after values, more decimals than the writer's fields, and no line
+// end after the last value.
+const std::string kHandEdited =
+    "layers\n2\nh\n1 5.0\n 0 X 200   \n2 0 X 800\n"
+    "name\n\n'my acc.txt' and a remark\n"
+    "points\n100 extra\n"
+    "dt\n0.0123456\n"
+    "amax\n0.24996\n"
+    "ratio\n0.65\n"
+    "range\n0.0\n\n2.0\n0.0025";
+
+TEST_F(CaseFileTest, HandEditedFileKeepsEveryOtherLine) {
+  MotionRecords records = allFourRecords();
+  records.DT.reset();
+  std::string out;
+  ASSERT_TRUE(replaceMotionRecords(kHandEdited, records, out));
+  EXPECT_EQ(out,
+            "layers\n2\nh\n1 5.0\n 0 X 200   \n2 0 X 800\n"
+            "name\nmotion.txt                    \n"
+            "points\n    4000\n"
+            "dt\n0.0123456\n"
+            "amax\n0.24996\n"
+            "ratio\n   0.500\n"
+            "range\n0.0\n\n2.0\n0.0025");
+
+  // The program's reader takes the changed values and nothing else differs.
+  putFile("before.txt", kHandEdited);
+  putFile("after.txt", out);
+  AnalysisCase before;
+  AnalysisCase after;
+  load("before.txt", before);
+  load("after.txt", after);
+  EXPECT_EQ(before.motion.accelerogramFile, FileName::from("my acc.txt"));
+  EXPECT_EQ(after.motion.accelerogramFile, FileName::from("motion.txt"));
+  EXPECT_EQ(after.motion.pointCount, 4000);
+  EXPECT_EQ(after.motion.cycleRatio, 0.5f);
+  EXPECT_EQ(after.motion.DT, 0.0123456f);
+  EXPECT_EQ(after.motion.amax, 0.24996f);
+  EXPECT_EQ(after.spectrumRange.Tstep, 0.0025f);
+  ASSERT_EQ(after.layerCount, before.layerCount);
+  for (int32_t i = 0; i < before.layerCount; ++i) {
+    const SoilLayer& b = before.layers[static_cast<std::size_t>(i)];
+    const SoilLayer& a = after.layers[static_cast<std::size_t>(i)];
+    EXPECT_EQ(std::tie(a.H, a.Nspt, a.soilType, a.Vs), std::tie(b.H, b.Nspt, b.soilType, b.Vs));
+  }
+  EXPECT_EQ(after.Htot, before.Htot);
+  EXPECT_EQ(after.motion.DT, before.motion.DT);
+  EXPECT_EQ(after.motion.amax, before.motion.amax);
+  const SpectrumRange& b = before.spectrumRange;
+  const SpectrumRange& a = after.spectrumRange;
+  EXPECT_EQ(std::tie(a.Tmin, a.Tmax, a.Tstep), std::tie(b.Tmin, b.Tmax, b.Tstep));
+}
+
+TEST(ReplaceMotionRecords, TextsThatDoNotReadCompletely) {
+  const std::string cases[] = {
+      "",
+      "h\n",
+      kHandEdited.substr(0, kHandEdited.find("ratio")),
+      kHandEdited.substr(0, kHandEdited.find("\n2.0")),  // the period range short of two values
+      "h\n0\nh\n" + kMotionAndRange,                     // no row: outside the profile
+      "h\n1000000000\nh\n" + kMotionAndRange,
+  };
+  for (const std::string& text : cases) {
+    std::string out;
+    EXPECT_FALSE(replaceMotionRecords(text, allFourRecords(), out)) << text;
+  }
 }
 
 }  // namespace
