@@ -78,6 +78,10 @@ void prepareConsole();
 // POSIX, where a terminal outlives the programs started in it.
 bool ownsConsoleAlone();
 
+// Waits until ENTER is pressed on the console (or its input ends or fails). What was typed before
+// is passed over, so that the wait starts now.
+void waitForEnter();
+
 // The null device ("/dev/null", "NUL").
 extern const char* const kNullDevice;
 

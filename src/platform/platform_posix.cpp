@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +122,13 @@ void prepareConsole() {
 
 bool ownsConsoleAlone() {
   return false;
+}
+
+void waitForEnter() {
+  if (isTerminal(kStandardInput)) ::tcflush(kStandardInput, TCIFLUSH);
+  char c = 0;
+  while (readSome(kStandardInput, &c, 1) == 1 && c != '\n') {
+  }
 }
 
 const char* const kNullDevice = "/dev/null";

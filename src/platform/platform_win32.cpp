@@ -364,6 +364,18 @@ bool ownsConsoleAlone() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
+void waitForEnter() {
+  const HANDLE input = handleOf(kStandardInput);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) {
+    pendingConsoleInput.clear();
+    FlushConsoleInputBuffer(input);
+  }
+  char c = 0;
+  while (readSome(kStandardInput, &c, 1) == 1 && c != '\n') {
+  }
+}
+
 const char* const kNullDevice = "NUL";
 
 StartResult startProcess(const std::vector<std::string>& argv, const std::string& folder,
