@@ -1,20 +1,25 @@
 // Writes a synthetic bedrock accelerogram in the program's input layout: one header line, then
-// lines of eight F9.6 fields (g), the last line holding the remaining samples.
+// lines of eight F9.6 fields (g), the last line holding the remaining samples. With --peer the same
+// motion is written as a PEER strong-motion record (.AT2): four header lines, the fourth giving
+// NPTS and DT, then five values (g) to a line in E format.
 //
 // The motion is white Gaussian noise shaped by a Kanai-Tajimi ground filter (a damped oscillator
 // of circular frequency wg and damping zg, whose absolute acceleration is the output) and by a
 // Saragoni-Hart style envelope t^b exp(-c t), then scaled to a chosen peak. A fixed seed gives
 // the same record on every machine that has IEEE arithmetic and the same libm.
 //
-// usage: synthetic_accelerogram SEED POINTS DT PEAK_G [WG [ZG]] > file
+// usage: synthetic_accelerogram [--peer] SEED POINTS DT PEAK_G [WG [ZG]] > file
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "textio/record_layout.h"
 
 namespace {
@@ -35,11 +40,35 @@ struct Random {
   }
 };
 
+// The PEER record of `motion` (g): its header names the generator's settings.
+std::string peerRecord(const std::vector<double>& motion, const std::string& dtText, double dt) {
+  std::array<char, 64> field{};
+  std::snprintf(field.data(), field.size(), "NPTS=%6d, DT=%9.4f SEC",
+                static_cast<int>(motion.size()), dt);
+  std::string out = "PEER STRONG MOTION RECORD (SYNTHETIC, MADE BY THE TERRAQUAKE GENERATOR)\r\n";
+  out += "SYNTHETIC 2026, EXAMPLE STATION, 000\r\n";
+  out += "ACCELERATION TIME SERIES IN UNITS OF G, DT " + dtText + " SEC\r\n";
+  out += std::string(field.data()) + "\r\n";
+  for (std::size_t i = 0; i < motion.size(); ++i) {
+    std::snprintf(field.data(), field.size(), "%16.7E", motion[i]);
+    out += field.data();
+    if (i % 5 == 4 || i + 1 == motion.size()) out += "\r\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  terraquake::platform::prepareConsole();
+  const bool peer = argc > 1 && std::string_view(argv[1]) == "--peer";
+  if (peer) {
+    --argc;
+    ++argv;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s SEED POINTS DT PEAK_G [WG [ZG]]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: synthetic_accelerogram [--peer] SEED POINTS DT PEAK_G [WG [ZG]]\n");
     return 2;
   }
   Random random{std::strtoull(argv[1], nullptr, 10)};
@@ -56,7 +85,8 @@ int main(int argc, char** argv) {
   const double b = 2.0;
   const double envelopePeak = std::pow(b / c, b) * std::exp(-b);
 
-  // Ground filter integrated with small sub-steps (semi-implicit Euler on x'' + 2 zg wg x' + wg^2 x = -w).
+  // Ground filter integrated with small sub-steps (semi-implicit Euler on x'' + 2 zg wg x' + wg^2 x
+  // = -w).
   std::vector<double> motion(points);
   double x = 0.0, v = 0.0;
   const int substeps = 20;
@@ -70,9 +100,18 @@ int main(int argc, char** argv) {
       v += a * h;
       x += v * h;
     }
-    const double ground = -(2.0 * zg * wg * v + wg * wg * x);  // absolute acceleration of the filter
+    const double ground =
+        -(2.0 * zg * wg * v + wg * wg * x);  // absolute acceleration of the filter
     motion[i] = ground * std::pow(t, b) * std::exp(-c * t) / envelopePeak;
     largest = std::max(largest, std::fabs(motion[i]));
+  }
+
+  if (peer) {
+    std::vector<double> scaled(motion.size());
+    for (std::size_t i = 0; i < motion.size(); ++i) scaled[i] = motion[i] * peak / largest;
+    const std::string out = peerRecord(scaled, argv[3], dt);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
   }
 
   std::string out = "Synthetic bedrock motion: seed " + std::string(argv[1]) + ", " +
