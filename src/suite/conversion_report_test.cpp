@@ -45,5 +45,60 @@ TEST(ConversionReport, MissingOrUnreadableAnswers) {
   }
 }
 
+TEST(ConverterHeader, CountAndDTAfterTheLastParenthesis) {
+  struct Read {
+    std::string line;
+    int32_t points;
+    float DT;
+  };
+  const Read cases[] = {
+      {"Converted from m.csv (time and acceleration columns): 4000 points, DT 0.005 s, "
+       "acceleration in g",
+       4000, 0.005f},
+      // A title holding "): " and numbers of its own; blanks after the line.
+      {"Converted from x.AT2 (PEER record: A (B): 7 points, DT 9 s): 1559 points, DT 0.02 s, "
+       "acceleration in g   ",
+       1559, 0.02f},
+      {"Converted from a (acceleration column): 0 points, DT 1e-05 s, acceleration in g", 0,
+       0.00001f},
+      {"Converted from a (acceleration column): 1000000 points, DT 0.00390625 s, acceleration in "
+       "g",
+       1000000, 0.00390625f},
+  };
+  for (const Read& c : cases) {
+    ConverterHeader header;
+    ASSERT_TRUE(readConverterHeader(c.line, header)) << c.line;
+    EXPECT_EQ(header.pointCount, c.points) << c.line;
+    EXPECT_EQ(header.DT, c.DT) << c.line;
+  }
+}
+
+TEST(ConverterHeader, OtherLinesAreNoHeader) {
+  const std::string end = " s, acceleration in g";
+  const std::string lines[] = {
+      "",
+      "El Centro 1940, 1559 points, DT 0.02 s",
+      " Converted from a (b): 8 points, DT 0.01" + end,  // a blank before it
+      "Converted from a (b): 8 points, DT 0.01 s, acceleration in m/s2",
+      "Converted from a (b) 8 points, DT 0.01" + end,
+      "Converted from a (b): -8 points, DT 0.01" + end,
+      "Converted from a (b): 8x points, DT 0.01" + end,
+      "Converted from a (b): 99999999999 points, DT 0.01" + end,
+      "Converted from a (b):  points, DT 0.01" + end,
+      "Converted from a (b): 8 points, DT " + end,
+      "Converted from a (b): 8 points, DT 0" + end,
+      "Converted from a (b): 8 points, DT -0.01" + end,
+      "Converted from a (b): 8 points, DT 0.01 0.02" + end,
+      "Converted from a (b): 8 points, DT 0.01,0.02" + end,
+      "Converted from a (b): 8 points, DT x" + end,
+      "Converted from a (b): 8 points, DT 1e99" + end,
+      "Converted from): 8 points, DT 0.01" + end,
+  };
+  for (const std::string& line : lines) {
+    ConverterHeader header;
+    EXPECT_FALSE(readConverterHeader(line, header)) << line;
+  }
+}
+
 }  // namespace
 }  // namespace terraquake::suite

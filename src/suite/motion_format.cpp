@@ -75,24 +75,29 @@ MotionShape classifyMotion(std::string_view fileName, std::string_view text) {
     }
   }
 
-  // Program layout: every data line is whole fields, only the last one short. Empty lines are
-  // held back until a line of fields follows them; at the end of the file they are dropped.
+  // Program layout: eight fields to a line, only the last one short. Empty lines are held back
+  // until a line of fields follows them; at the end of the file they are dropped.
   rest = text;
-  nextLine(rest, line);  // the header, never interpreted
+  std::string_view header;
+  nextLine(rest, header);  // never interpreted by the program
   int64_t lines = 0;
   int64_t heldEmpty = 0;
   bool shortLineSeen = false;
   while (nextLine(rest, line)) {
-    if (line.empty()) {
+    // The program reads columns 1 to 72; a shorter line is read as if blanks followed it.
+    const bool full = line.size() >= kLineColumns;
+    std::string_view fields = line.substr(0, kLineColumns);
+    while (!fields.empty() && fields.back() == ' ') fields.remove_suffix(1);
+    if (!full && fields.empty()) {
       ++heldEmpty;
       continue;
     }
-    const bool wholeFields = line.size() % kFieldColumns == 0 && line.size() <= kLineColumns;
+    const bool wholeFields = full || fields.size() % kFieldColumns == 0;
     if (!wholeFields || heldEmpty > 0 || shortLineSeen) {
       if (oneColumn(text)) shape.format = MotionFormat::OneColumn;
       return shape;
     }
-    shortLineSeen = line.size() < kLineColumns;
+    shortLineSeen = !full;
     ++lines;
   }
   if (lines == 0) {
@@ -101,6 +106,8 @@ MotionShape classifyMotion(std::string_view fileName, std::string_view text) {
   }
   shape.format = MotionFormat::ProgramLayout;
   shape.dataLines = lines;
+  ConverterHeader converted;
+  if (readConverterHeader(header, converted)) shape.converterHeader = converted;
   return shape;
 }
 

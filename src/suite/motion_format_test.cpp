@@ -35,10 +35,21 @@ TEST(MotionFormat, TellsTheFormsApart) {
       {"m.txt", "two words\r\n" + kThree + "\r\n" + kFull + "\r\n", Columns,
        0},  // short line first
       {"m.txt", "two words\r\n" + kFull + "\r\n\r\n" + kFull + "\r\n", Columns,
-       0},                                                               // empty line inside
-      {"m.txt", "two words\r\n" + kFull + " \r\n", Columns, 0},          // 73 columns
-      {"m.txt", "two words\r\n" + kFull + kThree + "\r\n", Columns, 0},  // 99 columns
-      {"m.txt", "two words\r\n" + kThree + " \r\n", Columns, 0},         // 28 columns
+       0},  // empty line inside
+      // Columns 1 to 72 are what the program reads: blanks or anything else after them, and
+      // blanks after the last field of a short last line, are passed over.
+      {"m.txt", "two words\r\n" + kFull + " \r\n", ProgramLayout, 1},
+      {"m.txt", "two words\r\n" + kFull + kThree + "\r\n", ProgramLayout, 1},  // 99 columns
+      {"m.txt", "two words\r\n" + kFull + "SEQ00001\r\n" + kFull + "SEQ00002\r\n", ProgramLayout,
+       2},
+      {"m.txt", "two words\r\n" + kThree + " \r\n", ProgramLayout, 1},
+      {"m.txt", "h\r\n" + kFull + "    \r\n" + kFull + "\r\n" + kThree + "         \r\n   \r\n",
+       ProgramLayout, 3},
+      // A short line whose fields do not end on a field's last column, a line of blanks inside.
+      {"m.txt", "two words\r\n" + kThree + "x\r\n", Columns, 0},           // 28 columns
+      {"m.txt", "two words\r\n" + kThree.substr(1) + "\r\n", Columns, 0},  // 26 columns
+      {"m.txt", "two words\r\n" + kFull + "\r\n    \r\n" + kFull + "\r\n", Columns, 0},
+      {"m.txt", "two words\r\n" + kFull.substr(0, 71) + "\r\n" + kFull + "\r\n", Columns, 0},
       // One column of 9-character numbers: every line but the last would have to hold eight.
       {"m.txt", "-0.001234\r\n 0.001234\r\n-0.002345\r\n", OneColumn, 0},
       {"m.txt", "0.000 0.0012\r\n0.005 -0.0031\r\n0.010 0.0007\r\n", Columns, 0},
@@ -59,7 +70,23 @@ TEST(MotionFormat, TellsTheFormsApart) {
     const MotionShape shape = classifyMotion(c.name, c.text);
     EXPECT_EQ(shape.format, c.format) << c.name << ": " << c.text;
     EXPECT_EQ(shape.dataLines, c.dataLines) << c.name << ": " << c.text;
+    EXPECT_FALSE(shape.converterHeader.has_value()) << c.name << ": " << c.text;
   }
+}
+
+TEST(MotionFormat, TheConvertersHeaderGivesPointsAndDT) {
+  const std::string header =
+      "Converted from RSN6_IMPVALL.I_I-ELC180.AT2 (PEER record: IMPERIAL VALLEY 05/19/40, EL "
+      "CENTRO ARRAY #9, 180): 12 points, DT 0.02 s, acceleration in g";
+  const MotionShape shape =
+      classifyMotion("elcentro.txt", header + "\r\n" + kFull + "\r\n" + kThree + "\r\n");
+  EXPECT_EQ(shape.format, MotionFormat::ProgramLayout);
+  EXPECT_EQ(shape.dataLines, 2);
+  ASSERT_TRUE(shape.converterHeader.has_value());
+  EXPECT_EQ(shape.converterHeader->pointCount, 12);
+  EXPECT_EQ(shape.converterHeader->DT, 0.02f);
+  // Not a file in the program's layout: no header is read.
+  EXPECT_FALSE(classifyMotion("m.txt", header + "\r\n1 2\r\n").converterHeader.has_value());
 }
 
 TEST(MotionFormat, EightPointsADataLineUpToTheCaseFileField) {
