@@ -1,7 +1,12 @@
 #include "suite/suite_options.h"
 
+#include <array>
 #include <charconv>
 #include <system_error>
+
+#include "textio/free_form.h"
+#include "textio/input_stream.h"
+#include "textio/record_layout.h"
 
 namespace terraquake::suite {
 namespace {
@@ -18,6 +23,37 @@ bool parseJobs(std::string_view text, int32_t& jobs) {
   return true;
 }
 
+// A value read as any answer is: one free-form real, nothing after it.
+bool readReal(std::string_view text, float& value) {
+  if (text.find_first_of(" \t,/") != std::string_view::npos) return false;
+  textio::InputStream input(text);
+  const std::array<textio::Target, 1> target = {textio::Target(value)};
+  return textio::readFreeFormValues(input, target) == textio::ReadStatus::Ok;
+}
+
+// The case file holds the cycle ratio in F8.3.
+bool heldInCaseFile(float ratio) {
+  std::string field;
+  textio::formatReal(ratio, 8, 3, field);
+  float held = 0.0f;
+  return readReal(field.substr(field.find_first_not_of(' ')), held) && held == ratio;
+}
+
+bool parseRatio(std::string_view text, std::optional<float>& ratio, std::string& error) {
+  float value = 0.0f;
+  if (!readReal(text, value) || !(value > 0.0f) || !(value <= 1.0f)) {
+    error = "--ratio needs a cycle ratio above 0 and at most 1, not '" + std::string(text) + "'";
+    return false;
+  }
+  if (!heldInCaseFile(value)) {
+    error = "--ratio " + std::string(text) +
+            " has more decimals than the three the case file holds the cycle ratio with";
+    return false;
+  }
+  ratio = value;
+  return true;
+}
+
 }  // namespace
 
 bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOptions& options,
@@ -29,8 +65,9 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
       options.help = true;
       return true;
     }
-    const bool takesValue = argument == "-o" || argument == "-j" || argument == "--units" ||
-                            argument == "--terraquake" || argument == "--convert";
+    const bool takesValue = argument == "-o" || argument == "-j" || argument == "--ratio" ||
+                            argument == "--units" || argument == "--terraquake" ||
+                            argument == "--convert";
     if (takesValue) {
       if (i + 1 >= arguments.size()) {
         error = "option " + std::string(argument) + " needs a value";
@@ -49,6 +86,8 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
                   ", not '" + std::string(value) + "'";
           return false;
         }
+      } else if (argument == "--ratio") {
+        if (!parseRatio(value, options.cycleRatio, error)) return false;
       } else if (argument == "--units") {
         if (value != "g" && value != "m/s2" && value != "cm/s2") {
           error = "--units takes g, m/s2 or cm/s2, not '" + std::string(value) + "'";
@@ -69,6 +108,11 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
   }
   if (files.size() < 2) {
     error = "a case file and at least one motion are needed";
+    return false;
+  }
+  if (files.size() - 1 > static_cast<std::size_t>(kMaxMotions)) {
+    error = "a suite holds at most " + std::to_string(kMaxMotions) + " motions, not " +
+            std::to_string(files.size() - 1);
     return false;
   }
   options.caseFile = files.front();

@@ -17,7 +17,7 @@ TEST(SuiteOptions, CaseMotionsAndEveryOption) {
   std::string error;
   ASSERT_TRUE(parseSuiteOptions(
       words({"site.case", "a.AT2", "-j", "3", "b.txt", "-o", "out", "--terraquake", "bin/tq",
-             "--convert", "bin/cv", "c.txt", "--units", "cm/s2"}),
+             "--convert", "bin/cv", "c.txt", "--units", "cm/s2", "--ratio", "0.5"}),
       options, error))
       << error;
   EXPECT_EQ(options.caseFile, "site.case");
@@ -27,6 +27,7 @@ TEST(SuiteOptions, CaseMotionsAndEveryOption) {
   EXPECT_EQ(options.terraquake, "bin/tq");
   EXPECT_EQ(options.convert, "bin/cv");
   EXPECT_EQ(options.units, "cm/s2");
+  EXPECT_EQ(options.cycleRatio, 0.5f);
   EXPECT_FALSE(options.help);
 }
 
@@ -39,6 +40,38 @@ TEST(SuiteOptions, Defaults) {
   EXPECT_EQ(options.terraquake, "");
   EXPECT_EQ(options.convert, "");
   EXPECT_EQ(options.units, "");
+  EXPECT_FALSE(options.cycleRatio.has_value()) << "the case's own";
+}
+
+TEST(SuiteOptions, CycleRatios) {
+  struct Ratio {
+    const char* text;
+    float ratio;
+  };
+  const Ratio cases[] = {
+      {"0.65", 0.65f},   {"1", 1.0f},       {"1.0", 1.0f},    {".5", 0.5f},
+      {"0.001", 0.001f}, {"6.5E-1", 0.65f}, {"0.650", 0.65f},
+  };
+  for (const Ratio& c : cases) {
+    SuiteOptions options;
+    std::string error;
+    ASSERT_TRUE(parseSuiteOptions(words({"site.case", "m.txt", "--ratio", c.text}), options, error))
+        << c.text << ": " << error;
+    EXPECT_EQ(options.cycleRatio, c.ratio) << c.text;
+  }
+}
+
+TEST(SuiteOptions, AtMost9999Motions) {
+  std::vector<std::string> names(10000, "m.txt");
+  std::vector<std::string_view> arguments = {"site.case"};
+  arguments.insert(arguments.end(), names.begin(), names.end() - 1);
+  SuiteOptions options;
+  std::string error;
+  ASSERT_TRUE(parseSuiteOptions(arguments, options, error)) << error;
+  EXPECT_EQ(options.motions.size(), 9999u);
+  arguments.push_back(names.back());
+  EXPECT_FALSE(parseSuiteOptions(arguments, options, error));
+  EXPECT_EQ(error, "a suite holds at most 9999 motions, not 10000");
 }
 
 TEST(SuiteOptions, Help) {
@@ -73,6 +106,27 @@ TEST(SuiteOptions, RefusedCommandLines) {
        "-j needs a whole number of jobs from 1 to 4096, not '-3'"},
       {{"site.case", "m.txt", "--jobs", "3"}, "unknown option --jobs"},
       {{"site.case", "m.txt", "--units", "gal"}, "--units takes g, m/s2 or cm/s2, not 'gal'"},
+      {{"site.case", "m.txt", "--ratio"}, "option --ratio needs a value"},
+      {{"site.case", "m.txt", "--ratio", "0"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '0'"},
+      {{"site.case", "m.txt", "--ratio", "-0.5"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '-0.5'"},
+      {{"site.case", "m.txt", "--ratio", "65"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '65'"},
+      {{"site.case", "m.txt", "--ratio", "1.0001"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '1.0001'"},
+      {{"site.case", "m.txt", "--ratio", "half"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not 'half'"},
+      {{"site.case", "m.txt", "--ratio", "0.5 0.6"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '0.5 0.6'"},
+      {{"site.case", "m.txt", "--ratio", "0.5,"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not '0.5,'"},
+      {{"site.case", "m.txt", "--ratio", "nan"},
+       "--ratio needs a cycle ratio above 0 and at most 1, not 'nan'"},
+      {{"site.case", "m.txt", "--ratio", "0.6555"},
+       "--ratio 0.6555 has more decimals than the three the case file holds the cycle ratio with"},
+      {{"site.case", "m.txt", "--ratio", "0.0001"},
+       "--ratio 0.0001 has more decimals than the three the case file holds the cycle ratio with"},
   };
   for (const Refused& c : cases) {
     SuiteOptions options;
