@@ -10,6 +10,9 @@
 //   setup               optional: a shell script run in the fresh folder after files/ is copied
 //                       and before the program, for what copying cannot express (a file mode,
 //                       a symbolic link, an empty directory)
+//   setup-windows       optional: the same for Windows, lines of "read-only NAME", "no-access
+//                       NAME" or "held-open NAME" (see test_support::WindowsSetup); a fixture
+//                       with a setup but none for Windows is skipped there
 //   stdout-path         optional: one line naming where the console output goes instead of
 //                       being captured (e.g. /dev/full); expected/stdout is then empty
 // The program runs in the fresh folder with stdin from the answers (a case whose stdin is a
@@ -17,12 +20,16 @@
 // pass over file modes, so a read-only or unreadable file behaves as for an ordinary user, also
 // when the tests run as root. Setting TERRAQUAKE_UPDATE=1 writes what the program produced into
 // expected/ instead (new fixtures are then read by hand).
+//
+// The Windows build runs the folders of cases-windows/ too: names that denote one file on Windows
+// only (letter case, backslashes), and what only Windows has (a file held open elsewhere).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +50,8 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     std::error_code notAFile;  // e.g. a symbolic link that loops
     if (entry.is_regular_file(notAFile)) {
-      files[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+      const std::u8string name = fs::relative(entry.path(), root).generic_u8string();
+      files[std::string(name.begin(), name.end())] = readFile(entry.path());
     }
   }
   return files;
@@ -64,39 +72,58 @@ RunResult runProgram(const fs::path& workDir, const fs::path& stdinFile,
   return terraquake::test_support::runProgram(program);
 }
 
-std::vector<std::string> caseNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(TERRAQUAKE_CASES_DIR)) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+// The case folders below `casesDir`, each as its whole path.
+std::vector<std::string> caseFolders(const char* casesDir) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(casesDir)) {
+    if (entry.is_directory())
+      folders.push_back((fs::path(casesDir) / entry.path().filename()).generic_string());
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(folders.begin(), folders.end());
+  return folders;
 }
 
 class EndToEnd : public testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
-  const fs::path caseDir = fs::path(TERRAQUAKE_CASES_DIR) / GetParam();
+  const fs::path caseDir = GetParam();
   const fs::path expected = caseDir / "expected";
+#ifdef _WIN32
+  if (fs::exists(caseDir / "setup") && !fs::exists(caseDir / "setup-windows")) {
+    GTEST_SKIP() << "its setup has no Windows form";
+  }
+#endif
   const fs::path scratch = terraquake::test_support::makeScratchFolder("/tmp/terraquake-e2e-");
   ASSERT_FALSE(scratch.empty());
   const fs::path workDir = scratch / "run";
   fs::create_directories(workDir);
   if (fs::exists(caseDir / "files")) {
-    fs::copy(caseDir / "files", workDir, fs::copy_options::recursive);
+    terraquake::test_support::copyFolderContents(caseDir / "files", workDir);
   }
 
+#ifdef _WIN32
+  // The files it holds open are let go once the program has ended.
+  auto setup = std::make_unique<terraquake::test_support::WindowsSetup>();
+  if (fs::exists(caseDir / "setup-windows")) {
+    std::string error;
+    ASSERT_TRUE(setup->apply(readFile(caseDir / "setup-windows"), workDir, error)) << error;
+  }
+#else
   if (fs::exists(caseDir / "setup")) {
     const std::string setup =
         "cd '" + workDir.string() + "' && sh '" + (caseDir / "setup").string() + "'";
     ASSERT_EQ(std::system(setup.c_str()), 0) << "setup of " << GetParam();
   }
+#endif
   fs::path stdoutTarget;
   if (fs::exists(caseDir / "stdout-path")) {
     std::istringstream(readFile(caseDir / "stdout-path")) >> stdoutTarget;
   }
 
   const RunResult result = runProgram(workDir, caseDir / "stdin", stdoutTarget);
+#ifdef _WIN32
+  setup.reset();
+#endif
   const std::map<std::string, std::string> produced = filesBelow(workDir);
 
   if (std::getenv("TERRAQUAKE_UPDATE") != nullptr) {
@@ -126,16 +153,23 @@ TEST_P(EndToEnd, OutputAndFilesMatchByteForByte) {
       EXPECT_TRUE(wanted.count(name)) << "unexpected file " << name;
     }
   }
-  fs::remove_all(scratch);
+  terraquake::test_support::removeFolder(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(caseNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
-                               '_');
-                           return name;
-                         });
+// The test's name: the case folder's, with every character but letters and digits as "_".
+std::string caseTestName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = fs::path(info.param).filename().string();
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, testing::ValuesIn(caseFolders(TERRAQUAKE_CASES_DIR)),
+                         caseTestName);
+#ifdef TERRAQUAKE_WINDOWS_CASES_DIR
+INSTANTIATE_TEST_SUITE_P(WindowsCases, EndToEnd,
+                         testing::ValuesIn(caseFolders(TERRAQUAKE_WINDOWS_CASES_DIR)),
+                         caseTestName);
+#endif
 
 }  // namespace

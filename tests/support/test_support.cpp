@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 
 #include "platform/platform.h"
 
@@ -62,6 +65,17 @@ fs::path makeScratchFolder(const std::string& prefix) {
   return pattern;
 }
 #endif
+
+void copyFolderContents(const fs::path& from, const fs::path& to) {
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else {
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+    }
+  }
+}
 
 void removeFolder(const fs::path& folder) {
   std::error_code error;
@@ -177,6 +191,46 @@ void closeConsoleFiles(ConsoleFiles& console) {
   console.inputFd = -1;
   console.outputFd = -1;
 }
+
+#ifdef _WIN32
+WindowsSetup::~WindowsSetup() {
+  for (void* handle : held_) CloseHandle(handle);
+}
+
+bool WindowsSetup::apply(const std::string& steps, const fs::path& folder, std::string& error) {
+  std::istringstream lines(steps);
+  std::string step;
+  std::string name;
+  while (lines >> step >> name) {
+    const fs::path file = folder / fs::u8path(name);
+    bool done = false;
+    if (step == "read-only") {
+      done = SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+    } else if (step == "no-access") {
+      if (!fs::exists(file)) writeFile(file, "");
+      SECURITY_DESCRIPTOR descriptor;
+      ACL empty;
+      done = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+             InitializeAcl(&empty, sizeof empty, ACL_REVISION) &&
+             SetSecurityDescriptorDacl(&descriptor, TRUE, &empty, FALSE) &&
+             SetFileSecurityW(file.c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+    } else if (step == "held-open") {
+      const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      done = handle != INVALID_HANDLE_VALUE;
+      if (done) held_.push_back(handle);
+    } else {
+      error = "unknown setup step: " + step;
+      return false;
+    }
+    if (!done) {
+      error = step + " " + name + " failed, error " + std::to_string(GetLastError());
+      return false;
+    }
+  }
+  return true;
+}
+#endif
 
 void dropFileModeCapabilities() {
 #ifndef _WIN32

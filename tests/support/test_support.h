@@ -27,6 +27,10 @@ std::string utf8Name(const std::filesystem::path& path);
 // of the name (e.g. "/tmp/terraquake-case-"). Empty when it cannot be made.
 std::filesystem::path makeScratchFolder(const std::string& prefix);
 
+// Copies every file and folder below `from` into the folder `to` (which must exist). (MinGW's
+// std::filesystem::copy fails on a folder that exists.)
+void copyFolderContents(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes `folder` with everything in it, read-only files too; what cannot be removed stays.
 void removeFolder(const std::filesystem::path& folder);
 
@@ -107,6 +111,28 @@ void openConsoleFiles(const std::filesystem::path& inputFile, const std::string&
 
 // Closes the files that are open.
 void closeConsoleFiles(ConsoleFiles& console);
+
+#ifdef _WIN32
+// The Windows form of a fixture's setup: what copying files cannot express, done with the
+// system's own means. Each line of a setup is one step on a file of the folder:
+//   read-only NAME   the read-only attribute set
+//   no-access NAME   an empty access list: no one may read or write it (created when absent)
+//   held-open NAME   held open, shared with no one, while this lives (a results file still open
+//                    in a spreadsheet)
+class WindowsSetup {
+ public:
+  WindowsSetup() = default;
+  ~WindowsSetup();
+  WindowsSetup(const WindowsSetup&) = delete;
+  WindowsSetup& operator=(const WindowsSetup&) = delete;
+
+  // Carries out `steps` in `folder`; false, with `error` set, at the first step that fails.
+  bool apply(const std::string& steps, const std::filesystem::path& folder, std::string& error);
+
+ private:
+  std::vector<void*> held_;  // the handles of the files held open
+};
+#endif
 
 // Takes away the capabilities that let root pass over file modes, so file modes apply to the
 // program as to an ordinary user (without effect when not root). For ProgramRun::inChild. (The
