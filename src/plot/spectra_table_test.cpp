@@ -1,8 +1,6 @@
 #include "plot/spectra_table.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "textio/input_stream.h"
 
 namespace terraquake::plot {
@@ -171,7 +170,7 @@ TEST(SpectraTable, OverlongLine) {
 
 // A descriptor that opens but cannot be read (a folder): neither reader takes a line from it.
 TEST(SpectraTable, UnreadableFile) {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  const int fd = platform::openFile(".", platform::OpenMode::ReadExisting).fd;
   ASSERT_GE(fd, 0);
   textio::InputStream input(fd);
   const auto table = std::make_unique<SpectraTable>();
@@ -184,7 +183,7 @@ TEST(SpectraTable, UnreadableFile) {
   std::string warnings;
   EXPECT_FALSE(readPeriodMarks(again, "a-folder", marks, error, warnings));
   EXPECT_EQ(error, "cannot read a-folder");
-  ::close(fd);
+  platform::closeFile(fd);
 }
 
 struct MarksRead {

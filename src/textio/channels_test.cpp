@@ -3,7 +3,9 @@
 #include "textio/channels.h"
 
 #include <fcntl.h>
+#ifndef _WIN32
 #include <grp.h>
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,14 @@ class ChannelsTest : public test_support::ScratchFolderTest {
   std::unique_ptr<RunChannels> channels_;
 };
 
+#ifdef _WIN32
+// The Windows tests run under Wine without root's override of file modes from the start
+// (cmake/run-under-wine.sh): file modes already apply.
+class AsUnprivilegedUser {
+ public:
+  bool active() const { return true; }
+};
+#else
 // Permissions deny nothing to root: while this lives, a process run by root acts as the
 // unprivileged user "nobody" (user and group 65534, no supplementary group), and the test folder
 // is open to others. Without effect for any other user.
@@ -110,6 +120,7 @@ class AsUnprivilegedUser {
   bool active_ = false;
   std::vector<gid_t> groups_;
 };
+#endif
 
 // Standard output goes to `fd` (taken over) while this lives. Nothing may be reported by the
 // test in the meantime: it would go there too.
@@ -377,7 +388,9 @@ TEST_F(ChannelsTest, SyntaxErrors) {
 
 TEST_F(ChannelsTest, OpenFailures) {
   writeFile("plain", "");
+#ifndef _WIN32
   std::filesystem::create_symlink("loop", "loop");  // a link that points to itself
+#endif
   struct OpenCase {
     Channel channel;
     const char* name;
@@ -390,9 +403,11 @@ TEST_F(ChannelsTest, OpenFailures) {
       {Channel::Reading, "plain/acc.txt", "(29): file not found, unit 5, file plain/acc.txt"},
       {Channel::Reading, "", "(43): file name specification error, unit 5, file "},
       {Channel::Writing, "     ", "(43): file name specification error, unit 6, file "},
+#ifndef _WIN32
       // Any other reason.
       {Channel::Writing, "loop", "(30): open failure, unit 6, file loop"},
       {Channel::Reading, "loop", "(30): open failure, unit 5, file loop"},
+#endif
   };
   for (const OpenCase& c : cases) {
     type("");
@@ -422,6 +437,9 @@ TEST_F(ChannelsTest, AFailedOpenClosesThePreviousFile) {
 }
 
 TEST_F(ChannelsTest, PermissionDenied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file modes: Windows access lists are tested with the platform";
+#endif
   writeFile("secret.txt", "1\n");
   std::filesystem::create_directory("locked");
   ::chmod("locked", 0555);
@@ -497,6 +515,9 @@ TEST_F(ChannelsTest, AReadOnlyFileFailsAtItsFirstRecordAndIsKept) {
 // A held record that cannot be written is reported on the writing channel by the operation that
 // writes it out.
 TEST_F(ChannelsTest, WriteErrorsOfTheWritingChannel) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/full here (the end-to-end cases reach it through Wine's drive Z:)";
+#endif
   const std::string kFull = severe("(38): error during write, unit 6, file /dev/full");
   channels().openForWriting(FileName::from("/dev/full"));
   channels().writeRecords(Channel::Writing, "'x'");
@@ -513,6 +534,7 @@ TEST_F(ChannelsTest, WriteErrorsOfTheWritingChannel) {
 
 // The process's console on standard output: a full device, and a pipe whose reader has gone away,
 // fail as writes (report 38), not as the end of the process.
+#ifndef _WIN32
 TEST_F(ChannelsTest, WriteErrorsOfTheConsole) {
   platform::prepareConsole();
   std::array<int, 2> pipeFds{};
@@ -531,6 +553,7 @@ TEST_F(ChannelsTest, WriteErrorsOfTheConsole) {
     EXPECT_EQ(report, severe("(38): error during write, unit -1, file CONOUT$"));
   }
 }
+#endif
 
 TEST_F(ChannelsTest, EveryReportText) {
   channels().openForWriting(FileName::from("spectra.txt"));
@@ -576,6 +599,7 @@ TEST(Refusal, ReportLine) {
   EXPECT_STREQ(refusal.what(), "terraquake: error: the period grid holds a negative period\n");
 }
 
+#ifndef _WIN32
 // Standard input and error closed: the next file opened must not take descriptor 0 or 2 (a
 // report would then be written into it), and the console input reads as ended.
 [[noreturn]] void openAFileWithInputAndErrorClosed() {
@@ -596,6 +620,7 @@ using ChannelsDeathTest = ChannelsTest;
 TEST_F(ChannelsDeathTest, ClosedStandardDescriptorsAreNotTakenByFiles) {
   EXPECT_EXIT(openAFileWithInputAndErrorClosed(), testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace terraquake::textio

@@ -2,9 +2,7 @@
 // repeats, '/', conversions, text values, line positions and the ends of the input.
 #include "textio/free_form.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -13,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "textio/input_stream.h"
 
 namespace terraquake::textio {
@@ -401,14 +400,14 @@ TEST(FreeForm, LinesLongerThanTheBuffer) {
 }
 
 TEST(FreeForm, AnUnreadableDescriptorIsAReadError) {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  const int fd = platform::openFile(".", platform::OpenMode::ReadExisting).fd;
   ASSERT_GE(fd, 0);
   InputStream input(fd);
   int32_t value = 0;
   const std::array<Target, 1> target{value};
   EXPECT_EQ(readFreeFormValues(input, target), ReadStatus::ReadError);
   EXPECT_EQ(readFreeFormValues(input, {}), ReadStatus::ReadError);
-  ::close(fd);
+  platform::closeFile(fd);
 }
 
 }  // namespace

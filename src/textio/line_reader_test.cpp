@@ -2,9 +2,7 @@
 // two error texts every reader reports.
 #include "textio/line_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 #include "textio/input_stream.h"
 
@@ -105,11 +104,12 @@ class LineReaderOnFiles : public test_support::ScratchFolderTest {
             (std::filesystem::temp_directory_path() / "terraquake-line-reader-").string()) {}
 
   Reading readFileNamed(const std::filesystem::path& path, std::string_view shownName) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd =
+        platform::openFile(test_support::utf8Name(path), platform::OpenMode::ReadExisting).fd;
     EXPECT_GE(fd, 0) << path;
     InputStream input(fd);
     Reading reading = readAll(input, shownName);
-    ::close(fd);
+    platform::closeFile(fd);
     return reading;
   }
 };
