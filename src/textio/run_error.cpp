@@ -62,6 +62,14 @@ Refusal::Refusal(std::string_view message) : message_(message) {
   line_ += '\n';
 }
 
+std::string warningLine(std::string_view message) {
+  std::string line(kProgramTag);
+  line += "warning: ";
+  line += message;
+  line += '\n';
+  return line;
+}
+
 void refuse(const char* format, ...) {
   std::array<char, 1024> message{};
   va_list arguments;

@@ -71,6 +71,10 @@ class Refusal : public std::exception {
   std::string line_;
 };
 
+// "terraquake: warning: <message>" and its LF: a note for standard error. The program or tool goes
+// on, and its exit status stays as it would be.
+std::string warningLine(std::string_view message);
+
 // Throws the Refusal of the message formatted as by printf (a message of at most 1023
 // characters).
 [[noreturn]] void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
