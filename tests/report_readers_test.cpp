@@ -166,10 +166,13 @@ TEST_F(ReportReaders, SuiteAndPlotReadWhatTheProgramWrites) {
   row.status = "completed";
   std::string summary;
   suite::formatSummaryRow(row, summary);
-  EXPECT_EQ(summary, "quake.acc,,,0.320,7,0.403,1.612,1.331,1.314,0.757,completed\r\n");
+  // Aa x amax,b = 1.612 x 0.200 = 0.322; then Ts,el, Vs,o, Tb and amax,b as printed.
+  EXPECT_EQ(summary,
+            "quake.acc,,,,0.320,7,0.403,1.612,1.331,1.314,0.757,0.322,0.350,230.125,0.047,0.200,"
+            "completed\r\n");
 
   // The suite's mean spectra: the mean of one file is that file, byte for byte.
-  const auto sums = std::make_unique<suite::SpectraSums>();
+  const auto sums = std::make_unique<suite::SuiteSpectra>();
   ASSERT_TRUE(suite::addSpectraFile(spectra, *sums, error)) << error;
   EXPECT_EQ(sums->rowCount, 6);
   std::string mean;
@@ -231,7 +234,7 @@ TEST_F(ReportReaders, AsterisksAreNoNumbers) {
   EXPECT_EQ(figures.Te.printed, "********");
   EXPECT_TRUE(figures.Ts.known);
 
-  const auto sums = std::make_unique<suite::SpectraSums>();
+  const auto sums = std::make_unique<suite::SuiteSpectra>();
   EXPECT_FALSE(suite::addSpectraFile(spectra, *sums, error));
   EXPECT_EQ(error, "the spectra file's row 3 is not five F12.6 values");
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace terraquake::suite {
 namespace {
 
@@ -148,7 +150,9 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // Only async-signal-safe calls from here to exec. A process group of its own: ending the
+    // program ends whatever it starts in turn (a wrapper script's programs).
+    ::setpgid(0, 0);
     restoreStartingSignals();
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
         ::dup2(errors, STDERR_FILENO) < 0 || ::chdir(folder.c_str()) != 0) {
@@ -163,6 +167,8 @@ pid_t startProgram(const std::string& program, const std::vector<std::string>& a
     ::_exit(127);
   }
   if (pid < 0) error = std::string("cannot start a process: ") + std::strerror(errno);
+  // Here as well, so that the group is there whichever of the two runs first.
+  if (pid > 0) ::setpgid(pid, pid);
   ::close(input);
   ::close(output);
   ::close(errors);
@@ -187,7 +193,7 @@ pid_t waitForAnyProgram(int& waitStatus) {
 
 void endPrograms(const std::vector<pid_t>& pids) {
   std::vector<pid_t> running = pids;
-  for (const pid_t pid : running) ::kill(pid, SIGTERM);
+  for (const pid_t pid : running) ::kill(-pid, SIGTERM);
   const auto killAt = std::chrono::steady_clock::now() + kGracePeriod;
   bool killed = false;
   while (!running.empty()) {
@@ -198,7 +204,7 @@ void endPrograms(const std::vector<pid_t>& pids) {
     });
     if (running.empty()) break;
     if (!killed && std::chrono::steady_clock::now() >= killAt) {
-      for (const pid_t pid : running) ::kill(pid, SIGKILL);
+      for (const pid_t pid : running) ::kill(-pid, SIGKILL);
       killed = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -297,6 +303,18 @@ bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string&
   ::close(fd);
   if (!read) text.clear();
   return read;
+}
+
+bool writeTextFile(const std::string& path, std::string_view text, std::string& reason) {
+  const platform::OpenResult opened = platform::openFile(path, platform::OpenMode::WriteOrCreate);
+  if (opened.fd < 0) {
+    reason = opened.reason.empty() ? "not a file name" : opened.reason;
+    return false;
+  }
+  const bool written = platform::writeAll(opened.fd, text);
+  if (!written) reason = std::strerror(errno);
+  platform::closeFile(opened.fd);
+  return written;
 }
 
 bool renameIntoPlace(const std::string& from, const std::string& to, std::string& reason) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace terraquake::suite {
@@ -26,7 +27,8 @@ struct ConsoleFiles {
 // Starts `program` (a path) with `arguments` (argv[1] on) in folder `folder`. Returns the process
 // id, or -1 with `error` set when a console file cannot be opened or no process can be started. A
 // program that cannot be executed ends at once with status 127 and a line on its standard error.
-// The program starts with the signal mask and the signal actions this process started with.
+// The program starts in a process group of its own, with the signal mask and the signal actions
+// this process started with.
 pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& folder, const ConsoleFiles& console, std::string& error);
 
@@ -38,7 +40,8 @@ pid_t waitForAnyProgram(int& waitStatus);
 constexpr std::chrono::milliseconds kGracePeriod{2000};
 
 // Ends the started processes `pids` and waits for each: a termination request (SIGTERM), then,
-// for those still running after kGracePeriod, the kill (SIGKILL).
+// for those still running after kGracePeriod, the kill (SIGKILL). Each goes to the process's
+// group, so that what the program started ends with it.
 void endPrograms(const std::vector<pid_t>& pids);
 
 // "exit status N", or "killed by signal N", from a wait status.
@@ -71,6 +74,10 @@ int stopExitStatus(int signal);
 // FIFO or a device is never opened for reading, so nothing blocks and nothing is read from it.
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
                      std::string& reason);
+
+// Creates or replaces `path` with `text`. Returns false with `reason` set (the system's words)
+// when it cannot be written whole.
+bool writeTextFile(const std::string& path, std::string_view text, std::string& reason);
 
 // Renames `from` to `to`, replacing `to` at once: a reader sees the old file or the new, never
 // part of one. Returns false with `reason` set when it cannot.

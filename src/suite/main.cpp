@@ -1,8 +1,6 @@
 // terraquake-suite: one site against a suite of ground motions. Each motion is run through the
-// program's own console dialog, in a folder of its own, and the suite's figures and mean spectra
-// are gathered from the reports the runs leave.
-#include <unistd.h>
-
+// program's own console dialog, in a folder of its own, and the suite's figures and the statistics
+// of its spectra are gathered from the reports the runs leave.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "case/analysis_case.h"
+#include "suite/child_process.h"
 #include "suite/suite_case.h"
 #include "suite/suite_options.h"
 #include "suite/suite_run.h"
@@ -21,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using terraquake::suite::SuiteOptions;
 
-// Exit statuses: every motion completed; some motion failed; the suite could not run at all.
+// Exit statuses: every motion completed; some motion failed; the suite could not run at all. A
+// suite stopped by a signal ends with the status a shell gives a program that signal ended.
 constexpr int kAllCompleted = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kNotRun = 2;
@@ -36,12 +35,12 @@ bool locateProgram(const std::string& given, const char* name, std::string& path
                    std::string& error) {
   std::error_code status;
   if (given.empty()) {
-    const fs::path self = fs::read_symlink("/proc/self/exe", status);
-    path = (status ? fs::path(name) : self.parent_path() / name).string();
+    const std::string folder = terraquake::suite::ownExecutableFolder();
+    path = folder.empty() ? std::string(name) : (fs::path(folder) / name).string();
   } else {
     path = fs::absolute(given, status).string();
   }
-  if (::access(path.c_str(), X_OK) != 0 || fs::is_directory(path, status)) {
+  if (!terraquake::suite::isExecutableFile(path)) {
     error = "no executable " + path + (given.empty() ? " beside terraquake-suite" : "");
     return false;
   }
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
     programs.convert.clear();
   }
   // The case for the whole suite (the profile is large for the stack).
-  const auto suiteCase = std::make_unique<terraquake::cases::AnalysisCase>();
+  const auto suiteCase = std::make_unique<terraquake::suite::SuiteCase>();
   if (!terraquake::suite::readCaseFile(options.caseFile, *suiteCase, error)) {
     return refuseToRun("cannot read the case: " + error);
   }
@@ -82,8 +81,16 @@ int main(int argc, char** argv) {
   if (!terraquake::suite::runSuite(options, *suiteCase, programs, outcome, error)) {
     return refuseToRun(error);
   }
-  std::printf("%s: %d of %d motions completed\n",
-              (fs::path(options.outDir) / terraquake::suite::kSummaryName).string().c_str(),
-              outcome.completed, outcome.completed + outcome.failed);
+  const std::string summary = (fs::path(options.outDir) / terraquake::suite::kSummaryName).string();
+  const int32_t total = outcome.completed + outcome.failed + outcome.interrupted;
+  if (outcome.stopSignal != 0) {
+    std::fprintf(stderr,
+                 "terraquake-suite: interrupted by %s: %d of %d motions not finished, marked "
+                 "interrupted in %s\n",
+                 terraquake::suite::stopSignalName(outcome.stopSignal).c_str(), outcome.interrupted,
+                 total, summary.c_str());
+  }
+  std::printf("%s: %d of %d motions completed\n", summary.c_str(), outcome.completed, total);
+  if (outcome.stopSignal != 0) return terraquake::suite::stopExitStatus(outcome.stopSignal);
   return outcome.failed == 0 ? kAllCompleted : kSomeFailed;
 }

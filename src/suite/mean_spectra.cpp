@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "reports/report_formats.h"
 #include "textio/fixed_field.h"
@@ -20,8 +22,6 @@ using reports::kSpectraRowColumns;
 // The period and the four spectral columns of a row.
 constexpr std::size_t kRowValues = reports::kSpectraColumns;
 
-// Six decimals: a printed value is a whole number of millionths.
-constexpr double kMillionthsPerUnit = 1000000.0;
 static_assert(reports::kSpectraField.decimals == 6);
 // The largest magnitude F12.6 prints (99999.999999); beyond it the field holds asterisks.
 constexpr double kLargestPrinted = 99999.999999;
@@ -33,23 +33,37 @@ int64_t toMillionths(float value) {
   return std::llround(static_cast<double>(value) * kMillionthsPerUnit);
 }
 
-// sum / count rounded half away from zero, in whole millionths.
+}  // namespace
+
 int64_t meanMillionths(int64_t sum, int64_t count) {
   const int64_t magnitude = sum < 0 ? -sum : sum;
   const int64_t rounded = (2 * magnitude + count) / (2 * count);
   return sum < 0 ? -rounded : rounded;
 }
 
-}  // namespace
+void formatSpectraHeading(std::string& out) {
+  const std::array<textio::Value, 1> heading = {kSpectraHeading};
+  textio::formatRecords(reports::kSpectraHeadingRecord, heading, out);
+}
 
-bool addSpectraFile(std::string_view text, SpectraSums& sums, std::string& error) {
+void formatSpectraRow(float period, const std::array<float, kSpectralColumns>& columns,
+                      std::string& out) {
+  const std::array<textio::Value, kRowValues> values = {period, columns[0], columns[1], columns[2],
+                                                        columns[3]};
+  textio::formatRecords(kSpectraRow, values, out);
+}
+
+bool addSpectraFile(std::string_view text, SuiteSpectra& spectra, std::string& error) {
   std::string_view line;
   if (!textio::nextLine(text, line) || line != kSpectraHeading) {
     error = "the spectra file does not start with the spectra heading";
     return false;
   }
-  // The rows are read in full before anything is added, so a bad file leaves the sums as they were.
-  const bool first = sums.fileCount == 0;
+  // The rows are read in full before anything is added, so a bad file leaves the spectra as they
+  // were.
+  const bool first = spectra.fileCount == 0;
+  std::vector<float> periods;
+  std::vector<int64_t> millionths;
   int32_t rows = 0;
   while (textio::nextLine(text, line)) {
     const std::string row = "row " + std::to_string(rows + 1);
@@ -74,49 +88,43 @@ bool addSpectraFile(std::string_view text, SpectraSums& sums, std::string& error
         return false;
       }
     }
-    if (!first && (rows >= sums.rowCount || values[0] != sums.periods[rows])) {
+    if (!first && (rows >= spectra.rowCount ||
+                   values[0] != spectra.periods[static_cast<std::size_t>(rows)])) {
       error = "the spectra file's " + row + " is not on the period grid of the other runs";
       return false;
     }
-    sums.filePeriods[static_cast<std::size_t>(rows)] = values[0];
-    for (int32_t c = 0; c < kSpectralColumns; ++c) {
-      sums.fileMillionths[static_cast<std::size_t>(rows)][static_cast<std::size_t>(c)] =
-          toMillionths(values[static_cast<std::size_t>(c + 1)]);
-    }
+    periods.push_back(values[0]);
+    for (std::size_t c = 1; c < kRowValues; ++c) millionths.push_back(toMillionths(values[c]));
     ++rows;
   }
-  if (!first && rows != sums.rowCount) {
+  if (!first && rows != spectra.rowCount) {
     error = "the spectra file has " + std::to_string(rows) + " rows, the other runs " +
-            std::to_string(sums.rowCount);
+            std::to_string(spectra.rowCount);
     return false;
   }
 
   if (first) {
-    sums.rowCount = rows;
-    sums.periods = sums.filePeriods;
+    spectra.rowCount = rows;
+    spectra.periods = std::move(periods);
   }
-  for (std::size_t j = 0; j < static_cast<std::size_t>(rows); ++j) {
-    for (std::size_t c = 0; c < static_cast<std::size_t>(kSpectralColumns); ++c) {
-      sums.millionths[j][c] += sums.fileMillionths[j][c];
-    }
-  }
-  ++sums.fileCount;
+  spectra.millionths.insert(spectra.millionths.end(), millionths.begin(), millionths.end());
+  ++spectra.fileCount;
   return true;
 }
 
-void formatMeanSpectra(const SpectraSums& sums, std::string& out) {
-  if (sums.fileCount == 0) return;
-  const std::array<textio::Value, 1> heading = {kSpectraHeading};
-  textio::formatRecords(reports::kSpectraHeadingRecord, heading, out);
-  for (std::size_t j = 0; j < static_cast<std::size_t>(sums.rowCount); ++j) {
+void formatMeanSpectra(const SuiteSpectra& spectra, std::string& out) {
+  if (spectra.fileCount == 0) return;
+  formatSpectraHeading(out);
+  for (int32_t j = 0; j < spectra.rowCount; ++j) {
     std::array<float, kSpectralColumns> mean{};
-    for (std::size_t c = 0; c < mean.size(); ++c) {
-      const int64_t m = meanMillionths(sums.millionths[j][c], sums.fileCount);
-      mean[c] = static_cast<float>(static_cast<double>(m) / kMillionthsPerUnit);
+    for (int32_t c = 0; c < kSpectralColumns; ++c) {
+      int64_t sum = 0;
+      for (int32_t f = 0; f < spectra.fileCount; ++f) sum += spectra.value(f, j, c);
+      const int64_t m = meanMillionths(sum, spectra.fileCount);
+      mean[static_cast<std::size_t>(c)] =
+          static_cast<float>(static_cast<double>(m) / kMillionthsPerUnit);
     }
-    const std::array<textio::Value, kRowValues> values = {sums.periods[j], mean[0], mean[1],
-                                                          mean[2], mean[3]};
-    textio::formatRecords(kSpectraRow, values, out);
+    formatSpectraRow(spectra.periods[static_cast<std::size_t>(j)], mean, out);
   }
 }
 

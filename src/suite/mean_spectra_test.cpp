@@ -4,24 +4,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace terraquake::suite {
 namespace {
 
 const std::string kHeading = "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*\r\n";
 
-std::unique_ptr<SpectraSums> emptySums() {
-  return std::make_unique<SpectraSums>();
+std::unique_ptr<SuiteSpectra> emptySums() {
+  return std::make_unique<SuiteSpectra>();
 }
 
-std::string meanOf(const SpectraSums& sums) {
+std::string meanOf(const SuiteSpectra& sums) {
   std::string out;
   formatMeanSpectra(sums, out);
   return out;
 }
 
 TEST(MeanSpectra, MeanOfThePrintedValuesHalfAwayFromZero) {
-  const std::unique_ptr<SpectraSums> sums = emptySums();
+  const std::unique_ptr<SuiteSpectra> sums = emptySums();
   std::string error;
   ASSERT_TRUE(addSpectraFile(kHeading +
                                  "    0.000000    0.250000    0.343043    1.372171    1.000000\r\n"
@@ -43,10 +44,14 @@ TEST(MeanSpectra, MeanOfThePrintedValuesHalfAwayFromZero) {
                                "    1.500000    0.100002   -0.100001   15.999999    2.500000\r\n");
   EXPECT_EQ(sums->fileCount, 2);
   EXPECT_EQ(sums->rowCount, 3);
+  // Each printed value is held: the second file's Asa* of its third row.
+  EXPECT_EQ(sums->value(1, 2, 3), 2000000);
+  EXPECT_EQ(sums->value(0, 2, 1), -100000);
+  EXPECT_EQ(sums->periods, (std::vector<float>{0.0f, 0.02f, 1.5f}));
 }
 
 TEST(MeanSpectra, ThreeFilesAndOne) {
-  const std::unique_ptr<SpectraSums> sums = emptySums();
+  const std::unique_ptr<SuiteSpectra> sums = emptySums();
   std::string error;
   ASSERT_TRUE(addSpectraFile(
       kHeading + "    0.100000    0.000001    0.000001    2.000000    1.000000\r\n", *sums, error));
@@ -62,7 +67,7 @@ TEST(MeanSpectra, ThreeFilesAndOne) {
 }
 
 TEST(MeanSpectra, EmptyGridAndNoFile) {
-  const std::unique_ptr<SpectraSums> sums = emptySums();
+  const std::unique_ptr<SuiteSpectra> sums = emptySums();
   EXPECT_EQ(meanOf(*sums), "");
   std::string error;
   ASSERT_TRUE(addSpectraFile(kHeading, *sums, error));
@@ -100,7 +105,7 @@ TEST(MeanSpectra, RefusedFilesAddNothing) {
        "the spectra file's row 3 is not on the period grid of the other runs"},
   };
   for (const Refused& c : cases) {
-    const std::unique_ptr<SpectraSums> sums = emptySums();
+    const std::unique_ptr<SuiteSpectra> sums = emptySums();
     std::string error;
     ASSERT_TRUE(addSpectraFile(kHeading + row + row2, *sums, error));
     EXPECT_FALSE(addSpectraFile(c.text, *sums, error)) << c.text;
@@ -115,7 +120,7 @@ TEST(MeanSpectra, CapacityOfTheGrid) {
   for (int32_t j = 0; j < kMaxSpectraRows; ++j) {
     text += "    0.000000    0.250000    0.343043    1.372171    1.000000\r\n";
   }
-  const std::unique_ptr<SpectraSums> sums = emptySums();
+  const std::unique_ptr<SuiteSpectra> sums = emptySums();
   std::string error;
   ASSERT_TRUE(addSpectraFile(text, *sums, error)) << error;
   EXPECT_EQ(sums->rowCount, kMaxSpectraRows);

@@ -1,5 +1,6 @@
-// The summary of a suite: one CSV row per motion with the figures of its results file (Te, N,
-// Ts, Aa, Av, Asa,p*, Asa,r*) read back from the labelled value lines.
+// The summary of a suite: one CSV row per motion with where its DT came from and the figures of
+// its results file read back from the labelled value lines; and, for a run whose figures are no
+// finite numbers, why in words.
 #pragma once
 
 #include <cstdint>
@@ -19,39 +20,68 @@ struct Figure {
 };
 
 struct RunFigures {
+  Figure Vso;       // average shear-wave velocity Vs,o (m/s)
+  Figure TsEl;      // elastic soil period Ts,el (s)
+  Figure Ts;        // non-linear soil period (s)
+  Figure Tb;        // bedrock period (s)
+  Figure amaxB;     // peak bedrock acceleration amax,b (g)
   Figure Te;        // predominant excitation period (s)
   Figure N;         // number of significant cycles
-  Figure Ts;        // non-linear soil period (s)
   Figure Aa;        // amplification of peak ground acceleration
   Figure Av;        // amplification of peak ground velocity
   Figure AsaPStar;  // peak value of the normalised spectral amplification
   Figure AsaRStar;  // residual value of the normalised spectral amplification
 };
 
-// Reads the seven figures from the text of a results file, each from the first line that starts
+// Reads the eleven figures from the text of a results file, each from the first line that starts
 // with its label. Returns false with `error` set when a label is missing or its line is too short
 // for the value field.
 bool readRunFigures(std::string_view resultsText, RunFigures& figures, std::string& error);
 
+// True when every figure is a finite number or a field too narrow for its value (asterisks):
+// none is printed as Infinity or NaN.
+bool figuresFinite(const RunFigures& figures);
+
+// Why a run that completed has figures or spectra that are no finite numbers, in words: the
+// input that takes the formulas out of their domain (N = 0, Te = 0, amax,b = 0, Ts = 0) when one
+// does, and what the formulas give. `cycleRatio` is the run's ratio for the cycle count. E.g.
+//   "N = 0: no significant cycles at ratio 0.65; the amplification formulas give Infinity"
+std::string nonFiniteCause(const RunFigures& figures, float cycleRatio);
+
+// Where a run's DT came from.
+enum class DTSource {
+  Unknown,          // the run failed before its DT was known
+  Record,           // the record itself (a PEER record's header, a time column)
+  ConverterHeader,  // the header line of a file terraquake-convert wrote
+  CaseFile,         // the case file: the motion holds no DT of its own
+};
+
 // One motion of the suite as the summary shows it.
 struct SummaryRow {
-  std::string motion;        // the motion file as named on the command line
-  bool prepared = false;     // the run's case was written: points and DT are known
-  int32_t pointCount = 0;    // points of the run's case
-  float DT = 0.0f;           // time step of the run's case (s)
+  std::string motion;      // the motion file as named on the command line
+  bool prepared = false;   // the run's case was written: points and DT are known
+  int32_t pointCount = 0;  // points of the run's case
+  float DT = 0.0f;         // time step of the run (s), as its case file holds it
+  DTSource DTFrom = DTSource::Unknown;
   bool figuresRead = false;  // the run's results file was read back into `figures`
   RunFigures figures{};
-  bool completed = false;  // the run completed and is part of the mean spectra
-  std::string status;      // "completed", or "failed: " and why
+  bool completed = false;  // the run completed and is part of the suite's spectra
+  std::string status;      // "completed", "interrupted", or "failed: " and why
 };
 
 // The heading line of summary.csv, CR LF ended.
 void formatSummaryHeading(std::string& out);
 
-// One row of summary.csv, CR LF ended: the motion, points, DT as the case file holds it (F8.5),
-// Te, N, Ts, Aa, Av, Asa,p*, Asa,r* as the results file prints them (empty cells when it was not
-// read), and the status. A cell holding a comma, a quotation mark or a line end is quoted, its
-// quotation marks doubled.
+// A DT as the summary shows it: F8.5 without its blanks when that field holds it exactly (0.01000),
+// otherwise the fewest significant digits that give the float back (0.00390625).
+std::string formatDT(float DT);
+
+// One row of summary.csv, CR LF ended: the motion, points, DT (formatDT) and where it came from
+// ("record", "converter header", "case file"), then Te, N, Ts, Aa, Av, Asa,p*, Asa,r*, Aa x
+// amax,b, Ts,el, Vs,o, Tb and amax,b as the results file prints them (empty cells when it was not
+// read), and the status. Aa x amax,b, the peak acceleration at the surface (g), is the product of
+// the two printed figures rounded to three decimals half away from zero. A cell holding a comma, a
+// quotation mark or a line end is quoted, its quotation marks doubled.
 void formatSummaryRow(const SummaryRow& row, std::string& out);
 
 }  // namespace terraquake::suite

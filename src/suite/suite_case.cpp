@@ -2,10 +2,10 @@
 
 #include <array>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 #include "case/case_file.h"
+#include "suite/child_process.h"
 #include "textio/channels.h"
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
@@ -53,11 +53,12 @@ bool caseStageCompleted(Stage&& stage, std::string& error) {
 
 }  // namespace
 
-bool readCaseFile(const std::string& path, cases::AnalysisCase& analysisCase, std::string& error) {
-  std::error_code status;
-  if (!fs::is_regular_file(path, status)) {
+bool readCaseFile(const std::string& path, SuiteCase& suiteCase, std::string& error) {
+  std::string reason;
+  if (!readRegularFile(path, kMaxCaseFileBytes, suiteCase.text, reason)) {
     // The reader would leave an empty file of that name behind; the suite refuses first.
-    error = "no case file " + path;
+    error =
+        reason == "is not there" ? "no case file " + path : "the case file " + path + " " + reason;
     return false;
   }
   const fs::path file(path);
@@ -72,21 +73,37 @@ bool readCaseFile(const std::string& path, cases::AnalysisCase& analysisCase, st
   std::string shown;
   textio::RunChannels channels(answer, shown);
   channels.setFileFolder(file.parent_path().string());
-  return caseStageCompleted([&] { cases::loadCaseFile(channels, analysisCase); }, error);
+  if (!caseStageCompleted([&] { cases::loadCaseFile(channels, suiteCase.analysisCase); }, error)) {
+    return false;
+  }
+  // The records of the text are those the reader took (unless the file changed meanwhile).
+  std::string runCase;
+  if (!cases::replaceMotionRecords(suiteCase.text, {}, runCase)) {
+    error = "the case file " + path + " changed while it was read";
+    return false;
+  }
+  return true;
 }
 
-bool writeRunCase(const cases::AnalysisCase& analysisCase, const std::string& folder,
-                  const RunMotion& motion, std::string& error) {
-  // The profile is large for the stack.
-  const auto runCase = std::make_unique<cases::AnalysisCase>(analysisCase);
-  runCase->caseFileName = textio::FileName::from(kRunCaseName);
-  runCase->motion.accelerogramFile = textio::FileName::from(kRunMotionName);
-  runCase->motion.pointCount = motion.pointCount;
-  runCase->motion.DT = motion.DT;
-  std::string shown;
-  textio::RunChannels channels("", shown);
-  channels.setFileFolder(folder);
-  return caseStageCompleted([&] { cases::saveCaseFile(channels, *runCase); }, error);
+bool writeRunCase(const SuiteCase& suiteCase, const std::string& folder, const RunMotion& motion,
+                  std::string& error) {
+  cases::MotionRecords records;
+  records.accelerogramFile = textio::FileName::from(kRunMotionName);
+  records.pointCount = motion.pointCount;
+  records.DT = motion.DT;
+  records.cycleRatio = motion.cycleRatio;
+  std::string text;
+  const std::string path = (fs::path(folder) / kRunCaseName).string();
+  std::string reason;
+  if (!cases::replaceMotionRecords(suiteCase.text, records, text)) {
+    error = "the case's records cannot be found again";
+    return false;
+  }
+  if (!writeTextFile(path, text, reason)) {
+    error = "cannot write " + path + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 bool roundedInCaseFile(float DT, float& held) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,7 +17,7 @@ using test_support::readFile;
 using test_support::writeFile;
 
 // A case as a hand-edited file may hold it: LF line ends, values off their columns, a derived
-// velocity that is not the one the blow count gives, a DT with more decimals than F8.5.
+// velocity that is not the one the blow count gives, a step with more decimals than F8.3.
 const std::string kCase =
     "NUMBER OF LAYERS (INCLUDING BEDROCK)\n"
     "3\n"
@@ -37,21 +36,23 @@ const std::string kCase =
     "RATIO FOR NUMBER OF CYCLES\n"
     "0.65\n"
     "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\n"
-    "0.0, 3.0, 0.02\n";
+    "0.0, 3.0, 0.0025\n";
 
-class SuiteCase : public test_support::ScratchFolderTest {
+class SuiteCaseFile : public test_support::ScratchFolderTest {
  protected:
-  SuiteCase()
+  SuiteCaseFile()
       : ScratchFolderTest((fs::temp_directory_path() / "terraquake-suite-case-").string()) {}
 };
 
-TEST_F(SuiteCase, ReadsWithTheProgramsReaderFromAnyFolder) {
+TEST_F(SuiteCaseFile, ReadsWithTheProgramsReaderFromAnyFolder) {
   fs::create_directories(dir_ / "a folder");
   writeFile(dir_ / "a folder" / "it's, a case", kCase);
-  const auto analysisCase = std::make_unique<cases::AnalysisCase>();
+  const auto suiteCase = std::make_unique<SuiteCase>();
+  const cases::AnalysisCase* analysisCase = &suiteCase->analysisCase;
   std::string error;
-  ASSERT_TRUE(readCaseFile((dir_ / "a folder" / "it's, a case").string(), *analysisCase, error))
+  ASSERT_TRUE(readCaseFile((dir_ / "a folder" / "it's, a case").string(), *suiteCase, error))
       << error;
+  EXPECT_EQ(suiteCase->text, kCase);
   EXPECT_EQ(analysisCase->layerCount, 3);
   EXPECT_EQ(analysisCase->layers[0].H, 3.0f);
   EXPECT_EQ(analysisCase->layers[0].soilType, 'S');
@@ -64,73 +65,81 @@ TEST_F(SuiteCase, ReadsWithTheProgramsReaderFromAnyFolder) {
   EXPECT_EQ(analysisCase->motion.DT, 0.01f);
   EXPECT_EQ(analysisCase->motion.amax, 0.25f);
   EXPECT_EQ(analysisCase->motion.cycleRatio, 0.65f);
-  EXPECT_EQ(analysisCase->spectrumRange.Tstep, 0.02f);
+  EXPECT_EQ(analysisCase->spectrumRange.Tstep, 0.0025f);
   EXPECT_EQ(analysisCase->caseFileName.trimmed(), "it's, a case");
 }
 
-TEST_F(SuiteCase, ReaderErrors) {
-  const auto analysisCase = std::make_unique<cases::AnalysisCase>();
+TEST_F(SuiteCaseFile, ReaderErrors) {
+  const auto suiteCase = std::make_unique<SuiteCase>();
   std::string error;
 
-  EXPECT_FALSE(readCaseFile((dir_ / "none.case").string(), *analysisCase, error));
+  EXPECT_FALSE(readCaseFile((dir_ / "none.case").string(), *suiteCase, error));
   EXPECT_EQ(error, "no case file " + (dir_ / "none.case").string());
   EXPECT_FALSE(fs::exists(dir_ / "none.case")) << "no empty file left behind";
 
+  fs::create_directories(dir_ / "folder.case");
+  EXPECT_FALSE(readCaseFile((dir_ / "folder.case").string(), *suiteCase, error));
+  EXPECT_EQ(error, "the case file " + (dir_ / "folder.case").string() +
+                       " is a folder, not a regular file");
+  EXPECT_FALSE(readCaseFile("/dev/zero", *suiteCase, error));
+  EXPECT_EQ(error, "the case file /dev/zero is a character device, not a regular file");
+  writeFile(dir_ / "huge.case", kCase + std::string(kMaxCaseFileBytes, ' '));
+  EXPECT_FALSE(readCaseFile((dir_ / "huge.case").string(), *suiteCase, error));
+  EXPECT_EQ(error, "the case file " + (dir_ / "huge.case").string() + " is larger than 1 MiB");
+
   const std::string longName = "a-case-file-name-of-31-columns";  // 30: still fits
   writeFile(dir_ / longName, kCase);
-  EXPECT_TRUE(readCaseFile((dir_ / longName).string(), *analysisCase, error)) << error;
+  EXPECT_TRUE(readCaseFile((dir_ / longName).string(), *suiteCase, error)) << error;
   writeFile(dir_ / (longName + "s"), kCase);
-  EXPECT_FALSE(readCaseFile((dir_ / (longName + "s")).string(), *analysisCase, error));
+  EXPECT_FALSE(readCaseFile((dir_ / (longName + "s")).string(), *suiteCase, error));
   EXPECT_EQ(error, "the case file name " + longName +
                        "s is longer than the program's 30-character name field");
 
   std::string badPoints = kCase;
   badPoints.replace(badPoints.find("2400"), 4, "24OO");
   writeFile(dir_ / "bad.case", badPoints);
-  EXPECT_FALSE(readCaseFile((dir_ / "bad.case").string(), *analysisCase, error));
+  EXPECT_FALSE(readCaseFile((dir_ / "bad.case").string(), *suiteCase, error));
   EXPECT_EQ(error,
             "terraquake: severe (59): list-directed I/O syntax error, unit 5, file bad.case");
 
   writeFile(dir_ / "short.case", kCase.substr(0, kCase.find("DT (sec)")));
-  EXPECT_FALSE(readCaseFile((dir_ / "short.case").string(), *analysisCase, error));
+  EXPECT_FALSE(readCaseFile((dir_ / "short.case").string(), *suiteCase, error));
   EXPECT_EQ(error, "terraquake: severe (24): end-of-file during read, unit 5, file short.case");
 
   std::string noRows = kCase;
   noRows.replace(noRows.find("\n3\n"), 3, "\n0\n");
   writeFile(dir_ / "norows.case", noRows);
-  EXPECT_FALSE(readCaseFile((dir_ / "norows.case").string(), *analysisCase, error));
+  EXPECT_FALSE(readCaseFile((dir_ / "norows.case").string(), *suiteCase, error));
   EXPECT_EQ(error, "terraquake: error: number of layers 0 is outside 1 to 999");
 }
 
-TEST_F(SuiteCase, WritesTheRunsCaseWithTheProgramsLayouts) {
+TEST_F(SuiteCaseFile, TheRunsCaseChangesOnlyTheMotionsRecords) {
   writeFile(dir_ / "site.case", kCase);
-  const auto analysisCase = std::make_unique<cases::AnalysisCase>();
+  const auto suiteCase = std::make_unique<SuiteCase>();
   std::string error;
-  ASSERT_TRUE(readCaseFile((dir_ / "site.case").string(), *analysisCase, error)) << error;
+  ASSERT_TRUE(readCaseFile((dir_ / "site.case").string(), *suiteCase, error)) << error;
   fs::create_directories(dir_ / "run");
-  ASSERT_TRUE(writeRunCase(*analysisCase, (dir_ / "run").string(), {4000, 0.005f}, error)) << error;
-  EXPECT_EQ(readFile(dir_ / "run" / "site.case"),
-            "NUMBER OF LAYERS (INCLUDING BEDROCK)\r\n"
-            "       3\r\n"
-            " No    H(m) Nspt Sand/Clay Vs(m/sec)\r\n"
-            "  1   3.000    8     S        157.82\r\n"
-            "  2   5.500    0     X        224.72\r\n"
-            "  3            0     X        850.00\r\n"
-            "ACCELEROGRAM FILE NAME\r\n"
-            "motion.txt                    \r\n"
-            "NUMBER OF DATA POINTS\r\n"
-            "    4000\r\n"
-            "DT (sec)\r\n"
-            " 0.00500\r\n"
-            "MAXIMUM ACCELERATION FOR RESCALING (g)\r\n"
-            "  0.2500\r\n"
-            "RATIO FOR NUMBER OF CYCLES\r\n"
-            "   0.650\r\n"
-            "SPECTRA WILL BE CALCULATED FOR TMIN,TMAX,TSTEP (sec)\r\n"
-            "   0.000   3.000   0.020\r\n");
 
-  EXPECT_FALSE(writeRunCase(*analysisCase, (dir_ / "no such folder").string(), {8, 0.01f}, error));
-  EXPECT_EQ(error, "terraquake: severe (29): file not found, unit 6, file site.case");
+  // A DT of its own, and a cycle ratio for the suite: in the writer's fields, the rest as written.
+  ASSERT_TRUE(writeRunCase(*suiteCase, (dir_ / "run").string(), {4000, 0.005f, 0.5f}, error))
+      << error;
+  std::string expected = kCase;
+  expected.replace(expected.find("'old motion.txt'"), 16, "motion.txt                    ");
+  expected.replace(expected.find("\n2400\n"), 6, "\n    4000\n");
+  expected.replace(expected.find("\n0.01\n"), 6, "\n 0.00500\n");
+  expected.replace(expected.find("\n0.65\n"), 6, "\n   0.500\n");
+  EXPECT_EQ(readFile(dir_ / "run" / "site.case"), expected);
+
+  // The case's DT and cycle ratio: their records stay as written.
+  ASSERT_TRUE(writeRunCase(*suiteCase, (dir_ / "run").string(), {800, {}, {}}, error)) << error;
+  expected = kCase;
+  expected.replace(expected.find("'old motion.txt'"), 16, "motion.txt                    ");
+  expected.replace(expected.find("\n2400\n"), 6, "\n     800\n");
+  EXPECT_EQ(readFile(dir_ / "run" / "site.case"), expected);
+
+  EXPECT_FALSE(writeRunCase(*suiteCase, (dir_ / "no such folder").string(), {8, {}, {}}, error));
+  EXPECT_EQ(error, "cannot write " + (dir_ / "no such folder" / "site.case").string() +
+                       ": No such file or directory");
   EXPECT_FALSE(fs::exists(dir_ / "no such folder")) << "the writer makes no folder";
 }
 

@@ -1,25 +1,25 @@
 #include "suite/suite_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "suite/child_process.h"
 #include "suite/conversion_report.h"
 #include "suite/mean_spectra.h"
 #include "suite/motion_format.h"
+#include "suite/output_folder.h"
 #include "suite/run_summary.h"
-#include "suite/suite_case.h"
+#include "suite/spectra_statistics.h"
+#include "textio/capacity.h"
 #include "textio/line_reader.h"
 
 namespace terraquake::suite {
@@ -36,11 +36,19 @@ constexpr const char* kSpectraName = "spectra.txt";
 constexpr const char* kConvertOutputName = "convert.txt";
 constexpr const char* kConvertErrorsName = "convert-errors.txt";
 
-// Every file the suite writes in a run folder; any left from an earlier suite go first, so that
-// no old report is taken for the new run's.
-constexpr std::array<const char*, 9> kRunFiles = {
-    kRunCaseName, kRunMotionName, kAnswersName,       kConsoleName,      kErrorsName,
-    kResultsName, kSpectraName,   kConvertOutputName, kConvertErrorsName};
+// Every file written in a run folder is one the output folder's clearing knows.
+consteval bool isRunFileName(std::string_view name) {
+  return std::find(kRunFileNames.begin(), kRunFileNames.end(), name) != kRunFileNames.end();
+}
+static_assert(isRunFileName(kRunCaseName) && isRunFileName(kRunMotionName) &&
+              isRunFileName(kAnswersName) && isRunFileName(kConsoleName) &&
+              isRunFileName(kErrorsName) && isRunFileName(kResultsName) &&
+              isRunFileName(kSpectraName) && isRunFileName(kConvertOutputName) &&
+              isRunFileName(kConvertErrorsName));
+
+// The files of the suite in OUTDIR.
+constexpr std::array<const char*, 5> kSuiteFileNames = {
+    kSummaryName, kStatisticsName, kMeanSpectraName, kMedianSpectraName, kGeomeanSpectraName};
 
 // The console answers of a run: 1 (a case file), its name, 0 and 0 to keep the calculated Te and
 // N, the two report names, and the ENTER at the end.
@@ -51,73 +59,51 @@ std::string runAnswers() {
 
 // A run folder's name keeps this much of the motion's name.
 constexpr std::size_t kFolderNameColumns = 40;
+// Its number has as many digits as the most motions a suite holds.
+constexpr std::size_t kFolderNumberDigits = 4;
+static_assert(kMaxMotions == 9999, "four digits number the run folders");
 
 enum class Stage {
   Waiting,     // not started
   Converting,  // terraquake-convert is writing the run's accelerogram
   Analysing,   // terraquake is running
-  Finished,    // completed or failed; `row` says which
+  Finished,    // completed, failed or interrupted; `row` says which
 };
 
 struct MotionRun {
   std::string folder;
-  // Shown after the runs: the converter's warnings, a DT the case file cannot hold exactly.
+  // Shown after the runs: where the DT came from, the converter's warnings, a DT the case file
+  // cannot hold exactly.
   std::vector<std::string> notes;
   Stage stage = Stage::Waiting;
   pid_t pid = -1;
+  RunMotion motion;  // what the run's case changes
   SummaryRow row;
 };
 
-// The whole file as bytes; false when it cannot be opened or read (a folder, say).
-bool readWholeFile(const std::string& path, std::string& text) {
-  text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::array<char, 65536> buffer{};
-  bool read = true;
-  while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) read = false;
-    if (got <= 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return read;
-}
-
-// Creates or replaces the file with `text`; false when it cannot be written completely.
-bool writeWholeFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = true;
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      written = false;
-      break;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return ::close(fd) == 0 && written;
-}
+// The suite's settings every run shares.
+struct SuiteSettings {
+  const SuiteOptions& options;
+  const SuiteCase& suiteCase;
+  const SuitePrograms& programs;
+  float cycleRatio;  // the runs' ratio for the cycle count
+};
 
 // The first line a program wrote on its standard error, or "" when it wrote none.
 std::string firstErrorLine(const std::string& folder, const char* name) {
   std::string text;
-  readWholeFile(folder + "/" + name, text);
+  std::string reason;
+  readRegularFile(folder + "/" + name, kMaxMotionBytes, text, reason);
   std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
-// "07-kobe_1995" for the 7th of at least ten motions: the number keeps the folders in the order
-// of the command line and apart when two motions share a name.
-std::string runFolderName(std::size_t index, std::size_t count, const std::string& motion) {
+// "0007-kobe_1995" for the 7th motion: the number keeps the folders in the order of the command
+// line, and apart when two motions share a name.
+std::string runFolderName(std::size_t index, const std::string& motion) {
   std::string number = std::to_string(index + 1);
-  const std::size_t digits = std::to_string(count).size();
-  if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+  number.insert(0, kFolderNumberDigits - number.size(), '0');
   std::string stem = fs::path(motion).stem().string();
   if (stem.size() > kFolderNameColumns) stem.resize(kFolderNameColumns);
   for (char& c : stem) {
@@ -128,35 +114,51 @@ std::string runFolderName(std::size_t index, std::size_t count, const std::strin
   return stem.empty() ? number : number + "-" + stem;
 }
 
+std::string secondsText(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%g", seconds);
+  return text.data();
+}
+
 void fail(MotionRun& run, const std::string& reason) {
   run.stage = Stage::Finished;
   run.row.completed = false;
   run.row.status = "failed: " + reason;
 }
 
+void markInterrupted(MotionRun& run) {
+  run.stage = Stage::Finished;
+  run.pid = -1;
+  run.row.completed = false;
+  run.row.status = "interrupted";
+}
+
 // The run's case, then terraquake on it.
-void startAnalysis(MotionRun& run, const cases::AnalysisCase& analysisCase,
-                   const SuitePrograms& programs) {
-  std::string error;
-  const RunMotion motion{run.row.pointCount, run.row.DT};
-  float held = 0.0f;
-  if (roundedInCaseFile(motion.DT, held)) {
-    std::array<char, 128> note{};
-    std::snprintf(note.data(), note.size(),
-                  "DT %g s is held in the case file (F8.5) as %g s, which the run uses",
-                  static_cast<double>(motion.DT), static_cast<double>(held));
-    run.notes.push_back(note.data());
+void startAnalysis(MotionRun& run, const SuiteSettings& suite) {
+  if (run.motion.DT) {
+    // The case file holds the DT with five decimals, and the run reads it from there.
+    float held = 0.0f;
+    if (roundedInCaseFile(*run.motion.DT, held)) {
+      run.notes.push_back("DT " + secondsText(static_cast<double>(*run.motion.DT)) +
+                          " s is held in the case file (F8.5) as " +
+                          secondsText(static_cast<double>(held)) + " s, which the run uses");
+    }
+    run.row.DT = held;
   }
-  if (!writeRunCase(analysisCase, run.folder, motion, error)) {
+  run.motion.cycleRatio = suite.options.cycleRatio;
+  std::string error;
+  if (!writeRunCase(suite.suiteCase, run.folder, run.motion, error)) {
     fail(run, "writing the run's case file: " + error);
     return;
   }
   run.row.prepared = true;
-  if (!writeWholeFile(run.folder + "/" + kAnswersName, runAnswers())) {
-    fail(run, std::string("cannot write ") + run.folder + "/" + kAnswersName);
+  run.row.pointCount = run.motion.pointCount;
+  std::string reason;
+  if (!writeTextFile(run.folder + "/" + kAnswersName, runAnswers(), reason)) {
+    fail(run, std::string("cannot write ") + run.folder + "/" + kAnswersName + ": " + reason);
     return;
   }
-  run.pid = startProgram(programs.terraquake, {}, run.folder,
+  run.pid = startProgram(suite.programs.terraquake, {}, run.folder,
                          {kAnswersName, kConsoleName, kErrorsName}, error);
   if (run.pid < 0) {
     fail(run, error);
@@ -165,37 +167,75 @@ void startAnalysis(MotionRun& run, const cases::AnalysisCase& analysisCase,
   run.stage = Stage::Analysing;
 }
 
+// The DT of the case file, for a motion that has none of its own.
+void takeCaseDT(MotionRun& run, const SuiteSettings& suite) {
+  const float DT = suite.suiteCase.analysisCase.motion.DT;
+  run.motion.DT.reset();  // the case's DT record stays as written
+  run.row.DT = DT;
+  run.row.DTFrom = DTSource::CaseFile;
+  run.notes.push_back("no DT of its own: it runs at the case file's DT of " +
+                      secondsText(static_cast<double>(DT)) + " s");
+}
+
+// A motion in the program's layout: run as it is, with the points and DT its converter header
+// gives, or eight points a data line at the case's DT.
+void prepareProgramLayout(MotionRun& run, const MotionShape& shape, const SuiteSettings& suite) {
+  if (!shape.converterHeader) {
+    run.motion.pointCount = programLayoutPointCount(shape.dataLines);
+    takeCaseDT(run, suite);
+    return;
+  }
+  const ConverterHeader& header = *shape.converterHeader;
+  constexpr int64_t kFieldsPerLine = 8;
+  const int64_t lines =
+      (static_cast<int64_t>(header.pointCount) + kFieldsPerLine - 1) / kFieldsPerLine;
+  if (lines != shape.dataLines) {
+    fail(run, "its converter header gives " + std::to_string(header.pointCount) +
+                  " points, but it holds " + std::to_string(shape.dataLines) +
+                  " lines of eight: not the file terraquake-convert wrote");
+    return;
+  }
+  run.motion.pointCount = std::min(header.pointCount, textio::kCapacity);
+  if (header.pointCount > textio::kCapacity) {
+    run.notes.push_back(
+        "its converter header gives " + std::to_string(header.pointCount) +
+        " points; the program reads at most " + std::to_string(textio::kCapacity) +
+        ", so the run takes the first " +
+        secondsText(static_cast<double>(textio::kCapacity) * static_cast<double>(header.DT)) +
+        " s");
+  }
+  run.motion.DT = header.DT;
+  run.row.DTFrom = DTSource::ConverterHeader;
+}
+
 // Prepares the run folder and starts the first process of the run: the converter, or the
 // program at once for a motion already in the program's layout.
-void startRun(MotionRun& run, const SuiteOptions& options, const cases::AnalysisCase& analysisCase,
-              const SuitePrograms& programs) {
+void startRun(MotionRun& run, const SuiteSettings& suite) {
   std::error_code status;
   fs::create_directories(run.folder, status);
   if (status) {
     fail(run, "cannot make the run folder " + run.folder + ": " + status.message());
     return;
   }
-  for (const char* name : kRunFiles) fs::remove(fs::path(run.folder) / name, status);
-
   std::string text;
-  if (!readWholeFile(run.row.motion, text)) {
-    fail(run, "cannot read the motion file " + run.row.motion);
+  std::string reason;
+  if (!readRegularFile(run.row.motion, kMaxMotionBytes, text, reason)) {
+    fail(run, "the motion file " + run.row.motion + " " + reason);
     return;
   }
   const MotionShape shape = classifyMotion(run.row.motion, text);
   if (shape.format == MotionFormat::ProgramLayout) {
-    // Already the program's accelerogram: eight points a line, the case's DT.
-    if (!writeWholeFile(run.folder + "/" + kRunMotionName, text)) {
-      fail(run, std::string("cannot write ") + run.folder + "/" + kRunMotionName);
+    prepareProgramLayout(run, shape, suite);
+    if (run.stage == Stage::Finished) return;
+    if (!writeTextFile(run.folder + "/" + kRunMotionName, text, reason)) {
+      fail(run, std::string("cannot write ") + run.folder + "/" + kRunMotionName + ": " + reason);
       return;
     }
-    run.row.pointCount = programLayoutPointCount(shape.dataLines);
-    run.row.DT = analysisCase.motion.DT;
-    startAnalysis(run, analysisCase, programs);
+    startAnalysis(run, suite);
     return;
   }
-  if (programs.convert.empty()) {
-    fail(run, programs.noConvert);
+  if (suite.programs.convert.empty()) {
+    fail(run, suite.programs.noConvert);
     return;
   }
   // The converter runs in the run folder: the motion by its absolute name.
@@ -210,11 +250,17 @@ void startRun(MotionRun& run, const SuiteOptions& options, const cases::Analysis
     // Accelerations alone: at the case's DT, as for a file in the program's layout. Nine
     // significant digits give the float back exactly.
     std::array<char, 32> DT{};
-    std::snprintf(DT.data(), DT.size(), "%.9g", static_cast<double>(analysisCase.motion.DT));
+    std::snprintf(DT.data(), DT.size(), "%.9g",
+                  static_cast<double>(suite.suiteCase.analysisCase.motion.DT));
     arguments.insert(arguments.end(), {"--dt", DT.data()});
+    takeCaseDT(run, suite);
+  } else {
+    run.row.DTFrom = DTSource::Record;
   }
-  if (!options.units.empty()) arguments.insert(arguments.end(), {"--units", options.units});
-  run.pid = startProgram(programs.convert, arguments, run.folder,
+  if (!suite.options.units.empty()) {
+    arguments.insert(arguments.end(), {"--units", suite.options.units});
+  }
+  run.pid = startProgram(suite.programs.convert, arguments, run.folder,
                          {"", kConvertOutputName, kConvertErrorsName}, error);
   if (run.pid < 0) {
     fail(run, error);
@@ -224,8 +270,7 @@ void startRun(MotionRun& run, const SuiteOptions& options, const cases::Analysis
 }
 
 // The converter has ended: on to the analysis with the points and DT it reports.
-void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase& analysisCase,
-                      const SuitePrograms& programs) {
+void finishConversion(MotionRun& run, int waitStatus, const SuiteSettings& suite) {
   if (!exitedCleanly(waitStatus)) {
     const std::string line = firstErrorLine(run.folder, kConvertErrorsName);
     fail(run, "conversion, " + describeExit(waitStatus) + (line.empty() ? "" : ": " + line));
@@ -234,7 +279,8 @@ void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase&
   // Its warnings (points beyond the program's capacity, a last partial record) are the user's to
   // know.
   std::string warnings;
-  readWholeFile(run.folder + "/" + kConvertErrorsName, warnings);
+  std::string reason;
+  readRegularFile(run.folder + "/" + kConvertErrorsName, kMaxMotionBytes, warnings, reason);
   std::string_view rest = warnings;
   std::string_view line;
   while (textio::nextLine(rest, line)) {
@@ -242,16 +288,19 @@ void finishConversion(MotionRun& run, int waitStatus, const cases::AnalysisCase&
   }
   std::string report;
   std::string error;
-  readWholeFile(run.folder + "/" + kConvertOutputName, report);
-  if (!readConversionReport(report, run.row.pointCount, run.row.DT, error)) {
+  readRegularFile(run.folder + "/" + kConvertOutputName, kMaxMotionBytes, report, reason);
+  float DT = 0.0f;
+  if (!readConversionReport(report, run.motion.pointCount, DT, error)) {
     fail(run, "conversion: " + error);
     return;
   }
-  startAnalysis(run, analysisCase, programs);
+  // A column of accelerations was converted at the case's DT, which its record keeps.
+  if (run.row.DTFrom == DTSource::Record) run.motion.DT = DT;
+  startAnalysis(run, suite);
 }
 
 // The program has ended: its figures from the results file, or its error line.
-void finishAnalysis(MotionRun& run, int waitStatus) {
+void finishAnalysis(MotionRun& run, int waitStatus, const SuiteSettings& suite) {
   run.stage = Stage::Finished;
   if (!exitedCleanly(waitStatus)) {
     const std::string line = firstErrorLine(run.folder, kErrorsName);
@@ -259,23 +308,29 @@ void finishAnalysis(MotionRun& run, int waitStatus) {
     return;
   }
   std::string results;
-  std::string error;
-  if (!readWholeFile(run.folder + "/" + kResultsName, results)) {
+  std::string reason;
+  if (!readRegularFile(run.folder + "/" + kResultsName, kMaxMotionBytes, results, reason)) {
     fail(run, std::string("no ") + kResultsName + " after the run");
     return;
   }
+  std::string error;
   if (!readRunFigures(results, run.row.figures, error)) {
     fail(run, error);
     return;
   }
   run.row.figuresRead = true;
+  if (!figuresFinite(run.row.figures)) {
+    // Its figures stay in the summary, but the statistics are of finite spectra only.
+    fail(run, nonFiniteCause(run.row.figures, suite.cycleRatio));
+    return;
+  }
   run.row.completed = true;
   run.row.status = "completed";
 }
 
 // The progress line: rewritten in place on a terminal, absent otherwise.
 struct Progress {
-  bool shown = ::isatty(STDERR_FILENO) == 1;
+  bool shown = platform::isTerminal(platform::kStandardError);
 
   void show(std::size_t done, std::size_t total, int32_t failed, int32_t running) const {
     if (!shown) return;
@@ -295,26 +350,11 @@ int32_t defaultJobs() {
   return cores == 0 ? 1 : static_cast<int32_t>(std::min(cores, 4096u));
 }
 
-}  // namespace
-
-bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCase,
-              const SuitePrograms& programs, SuiteOutcome& outcome, std::string& error) {
-  std::error_code status;
-  fs::create_directories(options.outDir, status);
-  if (status) {
-    error = "cannot make " + options.outDir + ": " + status.message();
-    return false;
-  }
-
-  const std::size_t total = options.motions.size();
-  std::vector<MotionRun> runs(total);
-  for (std::size_t i = 0; i < total; ++i) {
-    runs[i].row.motion = options.motions[i];
-    runs[i].folder =
-        (fs::path(options.outDir) / runFolderName(i, total, options.motions[i])).string();
-  }
-
-  const int32_t jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+// Runs the motions until every one has finished or a stop signal has come; then ends the runs
+// still going. Returns false with `error` set when the started processes are lost.
+bool runMotions(std::vector<MotionRun>& runs, const SuiteSettings& suite, std::string& error) {
+  const std::size_t total = runs.size();
+  const int32_t jobs = suite.options.jobs > 0 ? suite.options.jobs : defaultJobs();
   const Progress progress;
   std::size_t next = 0;
   std::size_t done = 0;
@@ -324,10 +364,10 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
     ++done;
     if (!run.row.completed) ++failed;
   };
-  while (done < total) {
-    while (running < jobs && next < total) {
+  while (done < total && stopSignal() == 0) {
+    while (running < jobs && next < total && stopSignal() == 0) {
       MotionRun& run = runs[next++];
-      startRun(run, options, analysisCase, programs);
+      startRun(run, suite);
       if (run.stage == Stage::Finished) {
         finished(run);
       } else {
@@ -339,45 +379,111 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
 
     int waitStatus = 0;
     const pid_t pid = waitForAnyProgram(waitStatus);
+    if (pid == 0) break;  // a stop signal
     if (pid < 0) {
       progress.clear();
       error = "lost track of the running programs";
       return false;
     }
-    for (MotionRun& run : runs) {
-      if (run.pid != pid || run.stage == Stage::Finished || run.stage == Stage::Waiting) continue;
-      run.pid = -1;
-      if (run.stage == Stage::Converting) {
-        finishConversion(run, waitStatus, analysisCase, programs);
-      } else {
-        finishAnalysis(run, waitStatus);
-      }
-      if (run.stage == Stage::Finished) {
-        --running;
-        finished(run);
-      }
+    const auto run = std::find_if(runs.begin(), runs.end(), [pid](const MotionRun& r) {
+      return r.pid == pid && (r.stage == Stage::Converting || r.stage == Stage::Analysing);
+    });
+    if (run == runs.end()) continue;
+    run->pid = -1;
+    // A program that ends as the stop signal comes (a Ctrl-C reaches it too) did not finish.
+    if (stopSignal() != 0) {
+      markInterrupted(*run);
+      --running;
       break;
+    }
+    if (run->stage == Stage::Converting) {
+      finishConversion(*run, waitStatus, suite);
+    } else {
+      finishAnalysis(*run, waitStatus, suite);
+    }
+    if (run->stage == Stage::Finished) {
+      --running;
+      finished(*run);
     }
   }
   progress.clear();
+  if (stopSignal() == 0) return true;
 
-  // The mean over the runs that completed, in the order of the command line.
-  const std::unique_ptr<SpectraSums> sums = std::make_unique<SpectraSums>();
+  // Stopped: the runs going are ended, and every run not finished is marked so.
+  std::vector<pid_t> going;
+  for (const MotionRun& run : runs) {
+    if (run.pid > 0 && (run.stage == Stage::Converting || run.stage == Stage::Analysing)) {
+      going.push_back(run.pid);
+    }
+  }
+  endPrograms(going);
+  for (MotionRun& run : runs) {
+    if (run.stage != Stage::Finished) markInterrupted(run);
+  }
+  return true;
+}
+
+// Writes a suite file under its partial name, then renames it into place.
+bool writeSuiteFile(const std::string& outDir, const char* name, const std::string& text,
+                    std::string& error) {
+  const std::string path = (fs::path(outDir) / name).string();
+  const std::string partial = path + kPartialSuffix;
+  std::string reason;
+  if (!writeTextFile(partial, text, reason) || !renameIntoPlace(partial, path, reason)) {
+    error = "cannot write " + path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool runSuite(const SuiteOptions& options, const SuiteCase& suiteCase,
+              const SuitePrograms& programs, SuiteOutcome& outcome, std::string& error) {
+  const std::size_t total = options.motions.size();
+  std::vector<MotionRun> runs(total);
+  OutputPlan plan{options.outDir, {}, {}};
+  std::vector<SuiteInput> inputs = {{options.caseFile, "the case file"}};
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string folder = runFolderName(i, options.motions[i]);
+    plan.runFolders.push_back(folder);
+    inputs.push_back({options.motions[i], "the motion"});
+    runs[i].row.motion = options.motions[i];
+    runs[i].folder = (fs::path(options.outDir) / folder).string();
+  }
+  for (const char* name : kSuiteFileNames) {
+    plan.files.emplace_back(name);
+    plan.files.push_back(std::string(name) + kPartialSuffix);
+  }
+
+  // From before the folder is cleared, a stop signal ends the suite with a summary.
+  catchStopSignals();
+  if (!prepareOutputFolder(plan, inputs, error)) return false;
+
+  const SuiteSettings suite{options, suiteCase, programs,
+                            options.cycleRatio.value_or(suiteCase.analysisCase.motion.cycleRatio)};
+  if (!runMotions(runs, suite, error)) return false;
+
+  // The statistics over the runs that completed, in the order of the command line.
+  SuiteSpectra spectra;
   for (MotionRun& run : runs) {
     if (!run.row.completed) continue;
-    std::string spectra;
+    std::string text;
     std::string reason;
-    if (!readWholeFile(run.folder + "/" + kSpectraName, spectra)) {
+    if (!readRegularFile(run.folder + "/" + kSpectraName, kMaxMotionBytes, text, reason)) {
       fail(run, std::string("no ") + kSpectraName + " after the run");
-    } else if (!addSpectraFile(spectra, *sums, reason)) {
-      // Its figures stay in the summary, but a mean without it is no mean of the suite.
-      fail(run, "left out of the mean: " + reason);
+    } else if (!addSpectraFile(text, spectra, reason)) {
+      // Its figures stay in the summary, but a statistic without it is no statistic of the suite.
+      const bool nonFinite = reason.find("not a finite number") != std::string::npos;
+      fail(run, nonFinite ? nonFiniteCause(run.row.figures, suite.cycleRatio)
+                          : "left out of the statistics: " + reason);
     }
   }
 
   std::string summary;
   formatSummaryHeading(summary);
   outcome = SuiteOutcome{};
+  outcome.stopSignal = stopSignal();
   for (const MotionRun& run : runs) {
     for (const std::string& note : run.notes) {
       std::fprintf(stderr, "terraquake-suite: %s: note: %s\n", run.row.motion.c_str(),
@@ -386,30 +492,29 @@ bool runSuite(const SuiteOptions& options, const cases::AnalysisCase& analysisCa
     formatSummaryRow(run.row, summary);
     if (run.row.completed) {
       ++outcome.completed;
+    } else if (run.row.status == "interrupted") {
+      ++outcome.interrupted;
     } else {
       ++outcome.failed;
       std::fprintf(stderr, "terraquake-suite: %s: %s\n", run.row.motion.c_str(),
                    run.row.status.c_str());
     }
   }
-  const std::string summaryPath = (fs::path(options.outDir) / kSummaryName).string();
-  if (!writeWholeFile(summaryPath, summary)) {
-    error = "cannot write " + summaryPath;
-    return false;
-  }
-  const std::string meanPath = (fs::path(options.outDir) / kMeanSpectraName).string();
-  if (sums->fileCount == 0) {
-    // No run completed: no mean, and none left from an earlier suite.
-    fs::remove(meanPath, status);
-    return true;
-  }
+  if (!writeSuiteFile(options.outDir, kSummaryName, summary, error)) return false;
+  // No run completed: no statistics (and none are left from an earlier suite).
+  if (spectra.fileCount == 0) return true;
   std::string mean;
-  formatMeanSpectra(*sums, mean);
-  if (!writeWholeFile(meanPath, mean)) {
-    error = "cannot write " + meanPath;
-    return false;
-  }
-  return true;
+  formatMeanSpectra(spectra, mean);
+  std::string median;
+  formatMedianSpectra(spectra, median);
+  std::string geomean;
+  formatGeomeanSpectra(spectra, geomean);
+  std::string statistics;
+  formatStatistics(spectra, statistics);
+  return writeSuiteFile(options.outDir, kMeanSpectraName, mean, error) &&
+         writeSuiteFile(options.outDir, kMedianSpectraName, median, error) &&
+         writeSuiteFile(options.outDir, kGeomeanSpectraName, geomean, error) &&
+         writeSuiteFile(options.outDir, kStatisticsName, statistics, error);
 }
 
 }  // namespace terraquake::suite
