@@ -1,6 +1,7 @@
 // The console channels and the two file channels of a run.
 #include "textio/channels.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -41,7 +42,12 @@ RunChannels::RunChannels()
       consoleInput_(std::make_unique<InputStream>(platform::kStandardInput)) {}
 
 RunChannels::RunChannels(std::string_view answers, std::string& shown)
-    : shownOutput_(&shown), consoleInput_(std::make_unique<InputStream>(answers)) {}
+    : RunChannels(answers, shown, droppedWarnings_) {}
+
+RunChannels::RunChannels(std::string_view answers, std::string& shown, std::string& warned)
+    : shownOutput_(&shown),
+      warnedOutput_(&warned),
+      consoleInput_(std::make_unique<InputStream>(answers)) {}
 
 RunChannels::~RunChannels() {
   closeAll();
@@ -105,15 +111,41 @@ void RunChannels::finishWriting() {
   flushWriting();
 }
 
+// A name as the file system is asked for it: inside the file folder unless it is absolute.
+std::string RunChannels::pathOf(std::string_view trimmed) const {
+  std::string path;
+  if (!folder_.empty() && !trimmed.empty() && trimmed.front() != '/') path = folder_ + "/";
+  path += trimmed;
+  return path;
+}
+
+bool RunChannels::nameSameFile(const FileName& a, const FileName& b) const {
+  const auto denotes = [&](const FileName& name, platform::FileIdentity& identity) {
+    const std::string_view trimmed = name.trimmed();
+    return !trimmed.empty() && trimmed.find('\0') == std::string_view::npos &&
+           platform::identityOfPath(pathOf(trimmed), identity);
+  };
+  platform::FileIdentity identityA;
+  platform::FileIdentity identityB;
+  return denotes(a, identityA) && denotes(b, identityB) && identityA == identityB;
+}
+
+void RunChannels::warn(std::string_view message) {
+  const std::string line = warningLine(message);
+  if (warnedOutput_ != nullptr) {
+    warnedOutput_->append(line);
+  } else {
+    writeToStandardError(line);
+  }
+}
+
 // Open-or-create `name` on `fileChannel`, keeping the file already there when the name denotes
 // it. Returns true when a new file was opened (so the channel's input starts afresh).
 bool RunChannels::openOnChannel(const FileName& name, Channel channel, FileChannel& fileChannel,
                                 Purpose purpose) {
   const std::string_view trimmed = name.trimmed();
   const bool validName = !trimmed.empty() && trimmed.find('\0') == std::string_view::npos;
-  std::string path;
-  if (!folder_.empty() && validName && trimmed.front() != '/') path = folder_ + "/";
-  path += trimmed;
+  const std::string path = pathOf(trimmed);
 
   platform::FileIdentity named;
   const bool sameFile = validName && fileChannel.fd >= 0 && platform::identityOfPath(path, named) &&
@@ -180,9 +212,32 @@ void RunChannels::readFreeForm(Channel channel, std::initializer_list<Target> ta
   flushWriting();
   InputStream* input = inputOf(channel);
   if (input == nullptr) fail(Report::EndOfFile, channel);
-  const ReadStatus status =
-      readFreeFormValues(*input, std::span<const Target>(targets.begin(), targets.size()));
+  const std::span<const Target> given(targets.begin(), targets.size());
+  // Every read of the run fills a handful of targets; a longer list goes without the note.
+  std::array<bool, 8> cut{};
+  const std::span<bool> cutFlags =
+      given.size() <= cut.size() ? std::span<bool>(cut.data(), given.size()) : std::span<bool>();
+  const ReadStatus status = readFreeFormValues(*input, given, cutFlags);
   reportReadStatus(status, channel, Report::ListDirectedSyntax);
+  warnOfCutNames(channel, given, cutFlags);
+}
+
+// A one-character field keeps the first character by design ("Sand" gives "S"); a longer one
+// holds a file name, and a name cut short names another file than the one typed.
+void RunChannels::warnOfCutNames(Channel channel, std::span<const Target> targets,
+                                 std::span<const bool> cut) {
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const Target& target = targets[i];
+    if (!cut[i] || target.kind != Target::Kind::Text || target.length <= 1) continue;
+    std::string_view name(target.text, target.length);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::string message = "a file name";
+    if (channel == Channel::Reading) message += " in " + reading_.name;
+    message += " is cut to " + std::to_string(target.length) + " characters: ";
+    message += name;
+    warn(message);
+  }
 }
 
 bool RunChannels::consumeLineIfAny(Channel channel) {

@@ -5,6 +5,10 @@
 // Files are opened by name, created empty when they do not exist. A name that denotes the file
 // already open on a channel keeps that file open where it is ("the same file stays open"), so that
 // a spectra file given the results file's name continues it.
+//
+// Warnings ("terraquake: warning: ...") go to standard error as they arise, one line each, so that
+// each stands after the answer it is about. A name read into a text field of more than one
+// character (a file name) and cut to the field gives one, naming the name as kept.
 #pragma once
 
 #include <array>
@@ -29,8 +33,12 @@ class RunChannels {
   // The process's console: standard input and standard output (see platform::prepareConsole).
   RunChannels();
   // A console in memory: the answers are read from `answers` (which must outlive the channels),
-  // and everything the console shows is appended to `shown`.
+  // and everything the console shows is appended to `shown`. The warning lines are kept apart
+  // and dropped.
   RunChannels(std::string_view answers, std::string& shown);
+  // As above, with the warning lines appended to `warned` (which may be `shown` itself, so that
+  // each line stands where it arose in the dialog).
+  RunChannels(std::string_view answers, std::string& shown, std::string& warned);
   // Closes both file channels.
   ~RunChannels();
   RunChannels(const RunChannels&) = delete;
@@ -61,6 +69,15 @@ class RunChannels {
   void openForReading(const FileName& name);
   void openForWriting(const FileName& name);
 
+  // One warning line "terraquake: warning: <message>" on standard error (or the memory console's
+  // warning lines).
+  void warn(std::string_view message);
+
+  // Whether the names `a` and `b` (without their blanks, in the file folder) both denote an
+  // existing file and it is one file: the same name, another name or a link to it. A name under
+  // which no file exists yet denotes none.
+  bool nameSameFile(const FileName& a, const FileName& b) const;
+
   // Every record given to the writing channel is in its file.
   void finishWriting();
 
@@ -85,6 +102,8 @@ class RunChannels {
   enum class Purpose { Reading, Writing };
 
   InputStream* inputOf(Channel channel);
+  std::string pathOf(std::string_view trimmed) const;
+  void warnOfCutNames(Channel channel, std::span<const Target> targets, std::span<const bool> cut);
   void reportReadStatus(ReadStatus status, Channel channel, Report syntaxReport) const;
   bool openOnChannel(const FileName& name, Channel channel, FileChannel& fileChannel,
                      Purpose purpose);
@@ -93,7 +112,9 @@ class RunChannels {
   void closeChannel(FileChannel& channel);
 
   int consoleOutputFd_ = 1;
-  std::string* shownOutput_ = nullptr;  // the console in memory, when there is one
+  std::string* shownOutput_ = nullptr;   // the console in memory, when there is one
+  std::string* warnedOutput_ = nullptr;  // its warning lines
+  std::string droppedWarnings_;
   std::unique_ptr<InputStream> consoleInput_;
   FileChannel reading_;
   std::unique_ptr<InputStream> readingInput_;

@@ -64,18 +64,20 @@ class ChannelsTest : public test_support::ScratchFolderTest {
   }
 
   // Fresh channels whose console reads `answers` as what is typed; what it shows collects in
-  // shown_.
+  // shown_, its warning lines in warned_.
   void type(std::string answers) {
     channels_.reset();
     answers_ = std::move(answers);
     shown_.clear();
-    channels_ = std::make_unique<RunChannels>(answers_, shown_);
+    warned_.clear();
+    channels_ = std::make_unique<RunChannels>(answers_, shown_, warned_);
   }
 
   RunChannels& channels() { return *channels_; }
 
   std::string answers_;
   std::string shown_;
+  std::string warned_;
   std::unique_ptr<RunChannels> channels_;
 };
 
@@ -589,6 +591,129 @@ TEST_F(ChannelsTest, EveryReportText) {
   }
   EXPECT_EQ(reportOf([&] { channels().fail(Report::EndOfFile, Channel::ConsoleOutput); }),
             severe("(24): end-of-file during read, unit -1, file CONOUT$"));
+}
+
+TEST_F(ChannelsTest, WarningLinesApartFromTheConsole) {
+  channels().writeRecords(Channel::ConsoleOutput, "' Question -> ' $");
+  channels().warn("the first");
+  channels().warn("the second, with 3 values: 0.65");
+  EXPECT_EQ(shown_, " Question -> ");
+  EXPECT_EQ(warned_,
+            "terraquake: warning: the first\n"
+            "terraquake: warning: the second, with 3 values: 0.65\n");
+}
+
+// With one text for the console and its warnings, each warning stands after the answer it is
+// about, as on a terminal.
+TEST_F(ChannelsTest, WarningLinesWhereTheyAriseOnOneConsole) {
+  answers_ = "abcdefghijklmnopqrstuvwxyz0123456789\n";
+  std::string console;
+  RunChannels channels(answers_, console, console);
+  FileName name;
+  channels.writeRecords(Channel::ConsoleOutput, "' Name -> ' $");
+  channels.readFreeForm(Channel::ConsoleInput, {name});
+  channels.writeRecords(Channel::ConsoleOutput, "/ ' Next'");
+  EXPECT_EQ(console,
+            " Name -> "
+            "terraquake: warning: a file name is cut to 30 characters: "
+            "abcdefghijklmnopqrstuvwxyz0123\n"
+            "\r\n Next\r\n");
+}
+
+// A name longer than its 30-character field is cut to it, and the warning names the name as kept
+// (without its blanks, as it is opened). A one-character field keeps its first character by design.
+TEST_F(ChannelsTest, NamesCutToTheirFieldAreWarnedOf) {
+  struct Case {
+    const char* answer;
+    const char* warned;
+  };
+  const Case cases[] = {
+      {"project-site-A-results-elcentro.txt",
+       "terraquake: warning: a file name is cut to 30 characters: "
+       "project-site-A-results-elcentr\n"},
+      {"abcdefghijklmnopqrstuvwxyz0123", ""},  // exactly 30: nothing cut
+      {"'  a name with blanks, and a comma.txt'",
+       "terraquake: warning: a file name is cut to 30 characters: a name with blanks, and a co\n"},
+      {"short.txt 1234567890123456789012345678901", ""},  // the rest of the line is no value
+      {",", ""},                                          // a null keeps the name
+  };
+  for (const Case& c : cases) {
+    type(std::string(c.answer) + "\n");
+    FileName name;
+    channels().readFreeForm(Channel::ConsoleInput, {name});
+    EXPECT_EQ(warned_, c.warned) << c.answer;
+  }
+  type("Sandstone\n");
+  char letter = ' ';
+  channels().readFreeForm(Channel::ConsoleInput, {letter});
+  EXPECT_EQ(letter, 'S');
+  EXPECT_EQ(warned_, "");
+}
+
+// A name in a file read on the reading channel (the accelerogram's name in a case file) is warned
+// of with the file it came from.
+TEST_F(ChannelsTest, NamesCutInAFileNameTheFile) {
+  writeFile("site.case", "ACCELEROGRAM FILE NAME\r\nelcentro-1940-180-degrees-station.txt\r\n");
+  channels().openForReading(FileName::from("site.case"));
+  channels().readFreeForm(Channel::Reading);
+  FileName name;
+  channels().readFreeForm(Channel::Reading, {name});
+  EXPECT_EQ(warned_,
+            "terraquake: warning: a file name in site.case is cut to 30 characters: "
+            "elcentro-1940-180-degrees-stat\n");
+}
+
+// Two names denote one file when both name an existing file and it is the same: under the same
+// name, another name for it, a hard link or a symbolic link. A name without a file yet is none.
+TEST_F(ChannelsTest, NamesOfTheSameFile) {
+  writeFile("acc.txt", "header\n");
+  writeFile("other.txt", "header\n");
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_hard_link("acc.txt", "hard.txt");
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  std::vector<Case> cases = {
+      {"acc.txt", "acc.txt", true},
+      {"acc.txt", " acc.txt  ", true},  // the blanks are no part of the name
+      {"acc.txt", "./acc.txt", true},
+      {"acc.txt", "sub/../acc.txt", true},
+      {"acc.txt", "hard.txt", true},
+      {"acc.txt", "other.txt", false},
+      {"missing.txt", "missing.txt", false},  // no file yet: no input
+      {"acc.txt", "missing.txt", false},
+      {"acc.txt", "", false},
+      {"", "", false},
+      {"acc.txt", "sub", false},
+  };
+#ifndef _WIN32
+  std::filesystem::create_symlink("acc.txt", "link.txt");
+  std::filesystem::create_symlink("missing.txt", "dangling.txt");
+  cases.push_back({"acc.txt", "link.txt", true});
+  cases.push_back({"link.txt", "hard.txt", true});
+  cases.push_back({"missing.txt", "dangling.txt", false});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(channels().nameSameFile(FileName::from(c.a), FileName::from(c.b)), c.same)
+        << c.a << " / " << c.b;
+    EXPECT_EQ(channels().nameSameFile(FileName::from(c.b), FileName::from(c.a)), c.same)
+        << c.b << " / " << c.a;
+  }
+  // Nothing is created to find out.
+  EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+  // Inside the file folder, as the files are opened.
+  channels().setFileFolder((dir_ / "sub").string());
+  writeFile("sub/acc.txt", "another file\n");
+  EXPECT_FALSE(channels().nameSameFile(FileName::from("acc.txt"), FileName::from("../acc.txt")));
+  EXPECT_TRUE(channels().nameSameFile(FileName::from("../acc.txt"), FileName::from("../hard.txt")));
+  EXPECT_TRUE(channels().nameSameFile(FileName::from("acc.txt"), FileName::from("../sub/acc.txt")));
+}
+
+TEST(WarningLine, Form) {
+  EXPECT_EQ(warningLine("Asa,p* is Infinity in the results file"),
+            "terraquake: warning: Asa,p* is Infinity in the results file\n");
 }
 
 TEST(Refusal, ReportLine) {

@@ -2,10 +2,12 @@
 #include "textio/free_form.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace terraquake::textio {
@@ -220,7 +222,8 @@ ReadStatus finishLine(InputStream& input) {
 
 }  // namespace
 
-ReadStatus readFreeFormValues(InputStream& input, std::span<const Target> targets) {
+ReadStatus readFreeFormValues(InputStream& input, std::span<const Target> targets,
+                              std::span<bool> cut) {
   // No targets: exactly one line, whatever it holds.
   if (targets.empty()) {
     const int c = input.peek();
@@ -258,12 +261,26 @@ ReadStatus readFreeFormValues(InputStream& input, std::span<const Target> target
     const std::size_t count =
         static_cast<uint64_t>(item.repeat) < left ? static_cast<std::size_t>(item.repeat) : left;
     for (std::size_t k = 0; k < count && !item.null; ++k) {
-      const ReadStatus stored = store(item, targets[next + k]);
+      const Target& target = targets[next + k];
+      const ReadStatus stored = store(item, target);
       if (stored != ReadStatus::Ok) return stored;
+      if (target.kind == Target::Kind::Text && item.size > target.length && next + k < cut.size()) {
+        cut[next + k] = true;
+      }
     }
     next += count;
   }
   return finishLine(input);
+}
+
+std::string realText(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0.0f ? "Infinity" : "-Infinity";
+  // The shortest digits that round back to the float, in plain or exponent form, whichever is
+  // shorter: both are valid free-form reals.
+  std::array<char, 64> text{};
+  const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), written.ptr);
 }
 
 }  // namespace terraquake::textio

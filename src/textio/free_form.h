@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "textio/fixed_text.h"
 #include "textio/input_stream.h"
@@ -41,7 +42,14 @@ enum class ReadStatus {
 };
 
 // One free-form read from `input`, which must stand at the start of a line; on return it stands
-// at the start of the line after the one the read stopped on.
-ReadStatus readFreeFormValues(InputStream& input, std::span<const Target> targets);
+// at the start of the line after the one the read stopped on. When `cut` is given (one flag per
+// target), the flag of a text target is set when its value was longer than the field and so cut
+// to it; the other flags are left as they are.
+ReadStatus readFreeFormValues(InputStream& input, std::span<const Target> targets,
+                              std::span<bool> cut = {});
+
+// The shortest decimal text that a real target reads back as `value` ("0.65" for 0.65f, "-2" for
+// -2.0f), for naming a value in a message; "NaN", "Infinity" or "-Infinity" for the others.
+std::string realText(float value);
 
 }  // namespace terraquake::textio

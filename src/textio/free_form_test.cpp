@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -221,6 +222,87 @@ TEST(FreeForm, LongFileNamesAreCutToTheField) {
   EXPECT_EQ(name.view(), "abcdefghijklmnopqrstuvwxyz0123");
   EXPECT_EQ(readOne("'my results/run 1.txt'", name), kOk);
   EXPECT_EQ(name.view(), "my results/run 1.txt          ");
+}
+
+// The flag of a text target is set only when its value was longer than its field: exactly the
+// field's width is no cut, and a null or a number leaves the flag as it was.
+TEST(FreeForm, CutFlagsNameTheTextsCutToTheirField) {
+  struct Case {
+    const char* input;
+    std::array<bool, 3> cut;  // a 5-character text, a real, a 5-character text
+  };
+  const Case cases[] = {
+      {"abcde 1 fghij", {false, false, false}},   // both fill their fields exactly
+      {"abcdef 1 fghij", {true, false, false}},   // one character too many
+      {"ab 1 'fg hij k'", {false, false, true}},  // a delimited value counts its characters
+      {"'it''s a' 1 x", {true, false, false}},    // a doubled delimiter is one: "it's a" is 6
+      {"'it''s' 1 x", {false, false, false}},     // "it's" is 4
+      {", 1 abcdefgh", {false, false, true}},     // a null leaves its flag
+      {"abcdef 1 /", {true, false, false}},       // the slash ends the read before the last
+  };
+  for (const Case& c : cases) {
+    FixedText<5> first;
+    float real = 0.0f;
+    FixedText<5> last;
+    const std::array<Target, 3> targets{first, real, last};
+    std::array<bool, 3> cut{};
+    InputStream input(c.input);
+    EXPECT_EQ(readFreeFormValues(input, targets, cut), kOk) << c.input;
+    EXPECT_EQ(cut, c.cut) << c.input;
+  }
+  // A repeated value is cut for each target it fills.
+  FixedText<5> first;
+  FixedText<5> second;
+  const std::array<Target, 2> two{first, second};
+  std::array<bool, 2> cut{};
+  InputStream input("2*abcdefg");
+  EXPECT_EQ(readFreeFormValues(input, two, cut), kOk);
+  EXPECT_EQ(cut, (std::array<bool, 2>{true, true}));
+}
+
+// A one-character field is cut like any other: the flag says so, and the reader's caller decides
+// what a cut means (a soil letter keeps its first character by design).
+TEST(FreeForm, CutFlagOfAOneCharacterField) {
+  char letter = ' ';
+  const std::array<Target, 1> targets{letter};
+  std::array<bool, 1> cut{};
+  InputStream sand("Sand");
+  EXPECT_EQ(readFreeFormValues(sand, targets, cut), kOk);
+  EXPECT_TRUE(cut[0]);
+  cut[0] = false;
+  InputStream s("S");
+  EXPECT_EQ(readFreeFormValues(s, targets, cut), kOk);
+  EXPECT_FALSE(cut[0]);
+}
+
+// The shortest text that reads back to the same float, so that a warning names the value typed.
+TEST(FreeForm, RealTextReadsBackToTheSameFloat) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.65f, "0.65"},
+      {-2.0f, "-2"},
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {300.0f, "300"},
+      {0.1f, "0.1"},
+      {1e-5f, "1e-05"},                  // the exponent form where it is shorter
+      {3.4028235e38f, "3.4028235e+38"},  // the largest float
+      {1.4e-45f, "1e-45"},               // the smallest denormal
+      {std::numeric_limits<float>::infinity(), "Infinity"},
+      {-std::numeric_limits<float>::infinity(), "-Infinity"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(realText(c.value), c.text) << c.text;
+    float back = 12345.0f;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(readOne(realText(c.value), back), kOk) << c.text;
+      EXPECT_EQ(std::bit_cast<uint32_t>(back), std::bit_cast<uint32_t>(c.value)) << c.text;
+    }
+  }
 }
 
 TEST(FreeForm, EndOfInputInsideADelimitedValue) {
