@@ -40,8 +40,31 @@ std::string narrow(std::wstring_view wide) {
   return text;
 }
 
-// The system's words for an error, without the line end it closes them with.
+// The words for an error: the C library's words on Linux where the error has a counterpart there,
+// so that a message reads the same on both systems; otherwise the system's own, without the line
+// end it closes them with.
 std::string describeError(DWORD error) {
+  struct PosixWords {
+    DWORD error;
+    const char* words;
+  };
+  static constexpr PosixWords kPosixWords[] = {
+      {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+      {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+      {ERROR_INVALID_DRIVE, "No such file or directory"},
+      {ERROR_ACCESS_DENIED, "Permission denied"},
+      {ERROR_WRITE_PROTECT, "Read-only file system"},
+      {ERROR_DISK_FULL, "No space left on device"},
+      {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+      {ERROR_FILE_EXISTS, "File exists"},
+      {ERROR_ALREADY_EXISTS, "File exists"},
+      {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+      {ERROR_BAD_EXE_FORMAT, "Exec format error"},
+      {ERROR_DIRECTORY, "Not a directory"},
+  };
+  for (const PosixWords& words : kPosixWords) {
+    if (words.error == error) return words.words;
+  }
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
