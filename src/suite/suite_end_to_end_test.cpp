@@ -3,16 +3,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -46,6 +53,16 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
   return files;
 }
 
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 using Ran = terraquake::test_support::ProgramResult;
 
 // Runs `argv` in `folder` with standard input from `input` (or /dev/null), the console in files.
@@ -63,6 +80,19 @@ Ran run(const std::vector<std::string>& argv, const fs::path& folder, const fs::
   return ran;
 }
 
+// The labels of the results file's value lines, as the report shows them.
+const char* const kTsEl = "  - Elastic soil period Ts,el (sec)              =";
+const char* const kVso = "  - Average shear wave velocity Vs,o (m/s)       =";
+const char* const kTs = "  - Non-linear soil period Ts (sec)              =";
+const char* const kTb = "  - Bedrock period Tb (sec)                      =";
+const char* const kAmaxB = "  - Peak acceleration amax,b (g)                 =";
+const char* const kTe = "  - Predominant excitation period Te (sec)       =";
+const char* const kN = "  - Number of significant cycles N               =";
+const char* const kAa = "  - Amplification of peak ground acceleration Aa =";
+const char* const kAv = "  - Amplification of peak ground velocity Av     =";
+const char* const kAsaP = "  - Peak value of normalised spectra Asa,p*      =";
+const char* const kAsaR = "  - Residual value of normalised spectra Asa,r*  =";
+
 // The value a results file prints after `label` (the 8 columns after the 50-column label).
 std::string printedValue(const std::string& results, const std::string& label) {
   for (const std::string& line : linesOf(results)) {
@@ -75,6 +105,40 @@ std::string printedValue(const std::string& results, const std::string& label) {
   return "(no " + label + ")";
 }
 
+// "a.bcd" times "e.fgh", from their digits, rounded to three decimals half away from zero.
+std::string productOfThreeDecimals(const std::string& a, const std::string& b) {
+  const auto thousandths = [](std::string text) {
+    text.erase(text.find('.'), 1);
+    return std::stoll(text);
+  };
+  const long long product = thousandths(a) * thousandths(b);  // millionths
+  const long long rounded = (product + 500) / 1000;
+  std::string decimals = std::to_string(rounded % 1000);
+  decimals.insert(0, 3 - decimals.size(), '0');
+  return std::to_string(rounded / 1000) + "." + decimals;
+}
+
+// The summary's cells after "DT from" for a run whose results file is `results`: the figures as
+// printed, Aa x amax,b from the printed Aa and amax,b.
+std::string figureCells(const std::string& results) {
+  std::string cells;
+  for (const char* label : {kTe, kN, kTs, kAa, kAv, kAsaP, kAsaR}) {
+    cells += "," + printedValue(results, label);
+  }
+  cells += "," + productOfThreeDecimals(printedValue(results, kAa), printedValue(results, kAmaxB));
+  for (const char* label : {kTsEl, kVso, kTb, kAmaxB}) cells += "," + printedValue(results, label);
+  return cells;
+}
+
+const std::string kSummaryHeading =
+    "motion,points,DT,DT from,Te,N,Ts,Aa,Av,\"Asa,p*\",\"Asa,r*\",\"Aa x "
+    "amax,b\",\"Ts,el\",\"Vs,o\","
+    "Tb,\"amax,b\",status";
+// The empty cells of a row whose run left no figures, from Te to amax,b; and of a row whose
+// motion was not even read, from points to amax,b.
+const std::string kNoFigures(12, ',');
+const std::string kNothing(15, ',');
+
 // A six-decimal value as a whole number of millionths, straight from its digits.
 int64_t millionths(std::string field) {
   field.erase(0, field.find_first_not_of(' '));
@@ -86,32 +150,152 @@ int64_t millionths(std::string field) {
   return negative ? -value : value;
 }
 
-// Millionths back to F12.6 text.
-std::string f12(int64_t value) {
+// Millionths back to their six decimals, without blanks.
+std::string sixDecimals(int64_t value) {
   const bool negative = value < 0;
   const int64_t magnitude = negative ? -value : value;
   std::string decimals = std::to_string(magnitude % 1000000);
   decimals.insert(0, 6 - decimals.size(), '0');
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 1000000) + "." + decimals;
+  return (negative ? "-" : "") + std::to_string(magnitude / 1000000) + "." + decimals;
+}
+
+// Millionths as F12.6 text.
+std::string f12(int64_t value) {
+  const std::string text = sixDecimals(value);
   return std::string(12 - text.size(), ' ') + text;
+}
+
+// n millionths-sums divided by n, rounded to the nearest millionth, a half away from zero.
+int64_t roundedMean(int64_t sum, int64_t n) {
+  const int64_t magnitude = sum < 0 ? -sum : sum;
+  const int64_t q = magnitude / n;
+  const int64_t rounded = 2 * (magnitude - q * n) >= n ? q + 1 : q;
+  return sum < 0 ? -rounded : rounded;
+}
+
+// A binary32 value rounded to six decimals, a half away from zero (its exact value times 10^6
+// is exact in binary64).
+int64_t floatMillionths(float value) {
+  return std::llround(static_cast<double>(value) * 1e6);
+}
+
+// The values of spectra files, file by file: rows[f][j][c] in millionths (c = 0 the period).
+using SpectraValues = std::vector<std::vector<std::array<int64_t, 5>>>;
+
+SpectraValues valuesOf(const std::vector<std::string>& files) {
+  SpectraValues values;
+  for (const std::string& file : files) {
+    const std::vector<std::string> lines = linesOf(file);
+    std::vector<std::array<int64_t, 5>> rows;
+    for (std::size_t j = 1; j < lines.size(); ++j) {
+      std::array<int64_t, 5> row{};
+      for (std::size_t c = 0; c < 5; ++c) row[c] = millionths(lines[j].substr(12 * c, 12));
+      rows.push_back(row);
+    }
+    values.push_back(rows);
+  }
+  return values;
+}
+
+// The statistics of one column over the files, worked out here on their own: sorting for the
+// median and the nearest-rank percentiles (the ceil(p n / 100)-th smallest), and the logarithms in
+// long double, sigma_ln from the sums of ln x and of (ln x)^2.
+struct Expected {
+  int64_t mean, median, p16, p84;
+  float geomean;
+  bool hasSigma;
+  float sigma;
+};
+
+Expected expectedStatistics(std::vector<int64_t> values) {
+  const int64_t n = static_cast<int64_t>(values.size());
+  Expected e{};
+  int64_t sum = 0;
+  for (const int64_t v : values) sum += v;
+  e.mean = roundedMean(sum, n);
+  long double logs = 0.0L;
+  long double squares = 0.0L;
+  bool positive = true;
+  for (const int64_t v : values) {
+    positive = positive && v > 0;
+    const long double l = std::log(static_cast<long double>(v) / 1e6L);
+    logs += l;
+    squares += l * l;
+  }
+  std::sort(values.begin(), values.end());
+  e.median = n % 2 == 1 ? values[static_cast<std::size_t>(n / 2)]
+                        : roundedMean(values[static_cast<std::size_t>(n / 2 - 1)] +
+                                          values[static_cast<std::size_t>(n / 2)],
+                                      2);
+  const auto rank = [&](double p) {
+    const auto k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(n) / 100.0));
+    return values[std::max<std::size_t>(k, 1) - 1];
+  };
+  e.p16 = rank(16.0);
+  e.p84 = rank(84.0);
+  e.geomean = positive ? static_cast<float>(std::exp(logs / static_cast<long double>(n))) : 0.0f;
+  e.hasSigma = positive && n > 1;
+  if (e.hasSigma) {
+    const long double mean = logs / static_cast<long double>(n);
+    const long double variance =
+        std::max(0.0L, (squares - static_cast<long double>(n) * mean * mean) /
+                           static_cast<long double>(n - 1));
+    e.sigma = static_cast<float>(std::sqrt(variance));
+  }
+  return e;
+}
+
+// statistics.csv, median-spectra.txt and geomean-spectra.txt as they must be for `files`.
+struct ExpectedFiles {
+  std::string statistics;
+  std::string median;
+  std::string geomean;
+};
+
+ExpectedFiles expectedFiles(const std::vector<std::string>& files) {
+  const SpectraValues values = valuesOf(files);
+  const std::string heading = linesOf(files[0])[0] + "\r\n";
+  ExpectedFiles out{"Tstr(sec)", heading, heading};
+  for (const char* column : {"PSA-bedrock", "PSA-surface", "Asa"}) {
+    for (const char* statistic : {"mean", "geomean", "sigma_ln", "median", "p16", "p84"}) {
+      out.statistics += std::string(",") + column + " " + statistic;
+    }
+  }
+  out.statistics += "\r\n";
+  for (std::size_t j = 0; j < values[0].size(); ++j) {
+    const int64_t period = values[0][j][0];
+    out.statistics += sixDecimals(period);
+    out.median += f12(period);
+    out.geomean += f12(period);
+    for (std::size_t c = 1; c < 5; ++c) {
+      std::vector<int64_t> column;
+      for (const auto& file : values) column.push_back(file[j][c]);
+      const Expected e = expectedStatistics(column);
+      out.median += f12(e.median);
+      out.geomean += f12(floatMillionths(e.geomean));
+      if (c == 4) continue;  // Asa* is in the spectra files only
+      out.statistics += "," + sixDecimals(e.mean) + "," + sixDecimals(floatMillionths(e.geomean)) +
+                        "," + (e.hasSigma ? sixDecimals(floatMillionths(e.sigma)) : "") + "," +
+                        sixDecimals(e.median) + "," + sixDecimals(e.p16) + "," + sixDecimals(e.p84);
+    }
+    out.statistics += "\r\n";
+    out.median += "\r\n";
+    out.geomean += "\r\n";
+  }
+  return out;
 }
 
 // The mean, column by column, of spectra files; each mean of the printed millionths rounded to
 // the nearest millionth, a half away from zero.
 std::string meanSpectra(const std::vector<std::string>& files) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& file : files) rows.push_back(linesOf(file));
-  std::string out = rows[0][0] + "\r\n";
-  const int64_t n = static_cast<int64_t>(files.size());
-  for (std::size_t j = 1; j < rows[0].size(); ++j) {
-    out += rows[0][j].substr(0, 12);
+  const SpectraValues values = valuesOf(files);
+  std::string out = linesOf(files[0])[0] + "\r\n";
+  for (std::size_t j = 0; j < values[0].size(); ++j) {
+    out += f12(values[0][j][0]);
     for (std::size_t c = 1; c < 5; ++c) {
       int64_t sum = 0;
-      for (const auto& file : rows) sum += millionths(file[j].substr(12 * c, 12));
-      const int64_t magnitude = sum < 0 ? -sum : sum;
-      const int64_t q = magnitude / n;
-      const int64_t rounded = 2 * (magnitude - q * n) >= n ? q + 1 : q;
-      out += f12(sum < 0 ? -rounded : rounded);
+      for (const auto& file : values) sum += file[j][c];
+      out += f12(roundedMean(sum, static_cast<int64_t>(files.size())));
     }
     out += "\r\n";
   }
@@ -157,6 +341,36 @@ std::string runOnTerminal(const std::vector<std::string>& argv, const fs::path& 
   return shown;
 }
 
+// Starts `argv` in `folder` without waiting, its console in `folder`'s .stdout and .stderr.
+pid_t startInBackground(const std::vector<std::string>& argv, const fs::path& folder) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open((folder / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((folder / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0) {
+      _exit(126);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The notes of motions that hold no DT of their own, as the suite shows them.
+std::string caseDTNote(const std::string& motion) {
+  return "terraquake-suite: " + motion +
+         ": note: no DT of its own: it runs at the case file's DT of 0.01 s\n";
+}
+
+const std::string kBrokenReport =
+    "failed: exit status 1: terraquake: severe (64): input conversion error, unit 5, file "
+    "motion.txt";
+
 class SuiteEndToEnd : public terraquake::test_support::ScratchFolderTest {
  protected:
   SuiteEndToEnd() : ScratchFolderTest((fs::temp_directory_path() / "terraquake-suite-").string()) {}
@@ -176,8 +390,9 @@ class SuiteEndToEnd : public terraquake::test_support::ScratchFolderTest {
     writeFile(dir_ / "broken.txt", broken);
   }
 
-  void generate(const std::string& name, const std::string& seed) {
-    const Ran ran = run({SYNTHETIC_ACCELEROGRAM_BINARY, seed, "800", "0.01", "0.2"}, dir_);
+  void generate(const std::string& name, const std::string& seed,
+                const std::string& points = "800") {
+    const Ran ran = run({SYNTHETIC_ACCELEROGRAM_BINARY, seed, points, "0.01", "0.2"}, dir_);
     ASSERT_EQ(ran.status, 0);
     writeFile(dir_ / name, ran.out);
   }
@@ -187,44 +402,49 @@ class SuiteEndToEnd : public terraquake::test_support::ScratchFolderTest {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run(argv, dir_);
   }
+
+  // The program run by hand in `folder` on `caseText`, naming `motion` (copied in as
+  // motion.txt) with `points`: the dialog the suite answers.
+  Ran byHand(const fs::path& folder, std::string caseText, const std::string& motion,
+             const std::string& points) {
+    fs::create_directories(folder);
+    caseText.replace(caseText.find("bedrock-motion.txt"), 18, "motion.txt        ");
+    caseText.replace(caseText.find("    2400"), 8, points);
+    writeFile(folder / "site.case", caseText);
+    fs::copy_file(dir_ / motion, folder / "motion.txt");
+    writeFile(folder / "answers", "1\nsite.case\n0\n0\nresults.txt\nspectra.txt\n\n");
+    return run({TERRAQUAKE_BINARY}, folder, folder / "answers");
+  }
+
+  static bool haveConverter() {
+    return fs::exists(fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert");
+  }
 };
 
 TEST_F(SuiteEndToEnd, TwoRunsCompleteOneFailsWithTheProgramsReport) {
   const Ran ran = suite({"site.case", "quake-a.txt", "quake-b.txt", "broken.txt", "-j", "3"});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "suite/summary.csv: 2 of 3 motions completed\n");
-  // Standard error is no terminal here: the failure, and no progress line.
-  EXPECT_EQ(ran.err,
-            "terraquake-suite: broken.txt: failed: exit status 1: terraquake: severe (64): input "
-            "conversion error, unit 5, file motion.txt\n");
+  // Standard error is no terminal here: the notes and the failure, and no progress line.
+  EXPECT_EQ(ran.err, caseDTNote("quake-a.txt") + caseDTNote("quake-b.txt") +
+                         caseDTNote("broken.txt") +
+                         "terraquake-suite: broken.txt: " + kBrokenReport + "\n");
 
   const fs::path out = dir_ / "suite";
-  const std::vector<std::string> folders = {"1-quake-a", "2-quake-b", "3-broken"};
+  const std::vector<std::string> folders = {"0001-quake-a", "0002-quake-b", "0003-broken"};
   const std::vector<std::string> motions = {"quake-a.txt", "quake-b.txt", "broken.txt"};
   for (std::size_t i = 0; i < folders.size(); ++i) {
     EXPECT_EQ(readFile(out / folders[i] / "motion.txt"), readFile(dir_ / motions[i]));
   }
 
   // The summary holds what each results file prints.
-  std::vector<std::string> expected = {
-      "motion,points,DT,Te,N,Ts,Aa,Av,\"Asa,p*\",\"Asa,r*\",status"};
+  std::vector<std::string> expected = {kSummaryHeading};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string results = readFile(out / folders[i] / "results.txt");
-    std::string row = motions[i] + ",800,0.01000";
-    for (const char* label : {"  - Predominant excitation period Te (sec)       =",
-                              "  - Number of significant cycles N               =",
-                              "  - Non-linear soil period Ts (sec)              =",
-                              "  - Amplification of peak ground acceleration Aa =",
-                              "  - Amplification of peak ground velocity Av     =",
-                              "  - Peak value of normalised spectra Asa,p*      =",
-                              "  - Residual value of normalised spectra Asa,r*  ="}) {
-      row += "," + printedValue(results, label);
-    }
-    expected.push_back(row + ",completed");
+    expected.push_back(motions[i] + ",800,0.01000,case file" + figureCells(results) + ",completed");
   }
-  expected.push_back(
-      "broken.txt,800,0.01000,,,,,,,,\"failed: exit status 1: terraquake: severe (64): input "
-      "conversion error, unit 5, file motion.txt\"");
+  expected.push_back("broken.txt,800,0.01000,case file" + kNoFigures + ",\"" + kBrokenReport +
+                     "\"");
   EXPECT_EQ(linesOf(readFile(out / "summary.csv")), expected);
   EXPECT_NE(readFile(out / "summary.csv").find("completed\r\n"), std::string::npos);
 
@@ -234,6 +454,10 @@ TEST_F(SuiteEndToEnd, TwoRunsCompleteOneFailsWithTheProgramsReport) {
                          readFile(out / folders[1] / "spectra.txt")}));
   EXPECT_EQ(linesOf(readFile(out / "mean-spectra.txt")).size(), 152u);  // 0 to 3 s by 0.02 s
   EXPECT_FALSE(fs::exists(out / folders[2] / "results.txt"));
+  EXPECT_EQ(entriesOf(out),
+            (std::vector<std::string>{".terraquake-suite", "0001-quake-a", "0002-quake-b",
+                                      "0003-broken", "geomean-spectra.txt", "mean-spectra.txt",
+                                      "median-spectra.txt", "statistics.csv", "summary.csv"}));
 }
 
 TEST_F(SuiteEndToEnd, EachRunIsTheProgramRunByHand) {
@@ -241,23 +465,43 @@ TEST_F(SuiteEndToEnd, EachRunIsTheProgramRunByHand) {
 
   // By hand: the example's case naming the motion and its 800 points, then the dialog.
   const fs::path hand = dir_ / "hand";
-  fs::create_directories(hand);
-  std::string caseText = readFile(dir_ / "site.case");
-  caseText.replace(caseText.find("bedrock-motion.txt"), 18, "motion.txt        ");
-  caseText.replace(caseText.find("    2400"), 8, "     800");
-  writeFile(hand / "site.case", caseText);
-  fs::copy_file(dir_ / "quake-b.txt", hand / "motion.txt");
-  writeFile(hand / "answers", "1\nsite.case\n0\n0\nresults.txt\nspectra.txt\n\n");
-  const Ran byHand = run({TERRAQUAKE_BINARY}, hand, hand / "answers");
-  ASSERT_EQ(byHand.status, 0) << byHand.err;
+  const Ran byHandRun = byHand(hand, readFile(dir_ / "site.case"), "quake-b.txt", "     800");
+  ASSERT_EQ(byHandRun.status, 0) << byHandRun.err;
 
-  const fs::path runFolder = dir_ / "out" / "1-quake-b";
-  EXPECT_EQ(readFile(runFolder / "site.case"), caseText);
+  const fs::path runFolder = dir_ / "out" / "0001-quake-b";
+  EXPECT_EQ(readFile(runFolder / "site.case"), readFile(hand / "site.case"));
   EXPECT_EQ(readFile(runFolder / "results.txt"), readFile(hand / "results.txt"));
   EXPECT_EQ(readFile(runFolder / "spectra.txt"), readFile(hand / "spectra.txt"));
-  EXPECT_EQ(readFile(runFolder / "console.txt"), byHand.out);
-  // One run: the mean spectrum is its spectrum.
-  EXPECT_EQ(readFile(dir_ / "out" / "mean-spectra.txt"), readFile(hand / "spectra.txt"));
+  EXPECT_EQ(readFile(runFolder / "console.txt"), byHandRun.out);
+  // One run: the mean, the median and the geometric mean spectrum are its spectrum.
+  for (const char* name : {"mean-spectra.txt", "median-spectra.txt", "geomean-spectra.txt"}) {
+    EXPECT_EQ(readFile(dir_ / "out" / name), readFile(hand / "spectra.txt")) << name;
+  }
+}
+
+TEST_F(SuiteEndToEnd, AHandEditedCaseRunsAsWritten) {
+  // A step of 0.0025 s (F8.3 would write 0.002) and a peak of 0.24996 g (F8.4 would write 0.2500),
+  // by hand in a case that keeps LF line ends.
+  std::string caseText = readFile(dir_ / "site.case");
+  caseText.replace(caseText.find("  0.2500"), 8, " 0.24996");
+  caseText.replace(caseText.find("   0.000   3.000   0.020"), 24, "0.0 3.0 0.0025");
+  std::string lf;
+  for (const char c : caseText) {
+    if (c != '\r') lf += c;
+  }
+  writeFile(dir_ / "edited.case", lf);
+  ASSERT_EQ(suite({"edited.case", "quake-a.txt"}).status, 0);
+
+  const fs::path hand = dir_ / "hand";
+  const Ran byHandRun = byHand(hand, lf, "quake-a.txt", "     800");
+  ASSERT_EQ(byHandRun.status, 0) << byHandRun.err;
+  const fs::path runFolder = dir_ / "suite" / "0001-quake-a";
+  // Only the motion's records differ from the case as written.
+  EXPECT_EQ(readFile(runFolder / "site.case"), readFile(hand / "site.case"));
+  EXPECT_EQ(readFile(runFolder / "results.txt"), readFile(hand / "results.txt"));
+  EXPECT_EQ(readFile(runFolder / "spectra.txt"), readFile(hand / "spectra.txt"));
+  EXPECT_EQ(linesOf(readFile(runFolder / "spectra.txt")).size(), 1202u);  // 1201 periods
+  EXPECT_EQ(printedValue(readFile(runFolder / "results.txt"), kAmaxB), "0.250");
 }
 
 TEST_F(SuiteEndToEnd, OneJobAndFourJobsGiveTheSameFiles) {
@@ -272,51 +516,62 @@ TEST_F(SuiteEndToEnd, OneJobAndFourJobsGiveTheSameFiles) {
   EXPECT_EQ(first.status, 1);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(first.err, second.err);
-  const auto filesOne = filesBelow(dir_ / "one");
-  EXPECT_EQ(filesOne, filesBelow(dir_ / "four"));
-  // The summary and the mean; seven files of each of the four complete runs, five of the failed
-  // one.
-  EXPECT_EQ(filesOne.size(), 2u + 4u * 7u + 5u);
-  EXPECT_EQ(filesOne.count("1-quake-a/results.txt"), 1u);
+  auto filesOne = filesBelow(dir_ / "one");
+  auto filesFour = filesBelow(dir_ / "four");
+  EXPECT_EQ(filesOne, filesFour);
+  // The marker, the summary and the four files of statistics; seven files of each of the four
+  // complete runs, five of the failed one.
+  EXPECT_EQ(filesOne.size(), 6u + 4u * 7u + 5u);
+  EXPECT_EQ(filesOne.count("0001-quake-a/results.txt"), 1u);
 }
 
-TEST_F(SuiteEndToEnd, ARunWithoutFiniteSpectraIsLeftOutOfTheMean) {
-  // This record has too few strong cycles: N = 0, and the program prints Asa,p* and the surface
-  // spectrum as no finite numbers.
+TEST_F(SuiteEndToEnd, ARunWithoutFiniteFiguresNamesItsCause) {
+  // This record has too few strong cycles at the case's ratio of 0.65: N = 0, and the program
+  // prints Asa,p*, Asa,r* and the surface spectrum as no finite numbers.
   generate("weak.txt", "12");
   const Ran ran = suite({"site.case", "weak.txt", "quake-a.txt"});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "suite/summary.csv: 1 of 2 motions completed\n");
-  EXPECT_EQ(ran.err,
-            "terraquake-suite: weak.txt: failed: left out of the mean: the spectra file's row 1 "
-            "holds a value that is not a finite number\n");
-  const std::vector<std::string> summary = linesOf(readFile(dir_ / "suite" / "summary.csv"));
-  ASSERT_EQ(summary.size(), 3u);
-  const std::string results = readFile(dir_ / "suite" / "1-weak" / "results.txt");
-  EXPECT_EQ(printedValue(results, "  - Number of significant cycles N               ="), "0");
-  EXPECT_EQ(
-      summary[1].rfind(
-          "weak.txt,800,0.01000," +
-              printedValue(results, "  - Predominant excitation period Te (sec)       =") + ",0,",
-          0),
-      0u)
-      << summary[1];
-  EXPECT_NE(summary[1].find(",failed: left out of the mean: "), std::string::npos);
-  EXPECT_EQ(readFile(dir_ / "suite" / "mean-spectra.txt"),
-            readFile(dir_ / "suite" / "2-quake-a" / "spectra.txt"));
+  const std::string cause =
+      "failed: N = 0: no significant cycles at ratio 0.65; the amplification formulas give "
+      "Infinity";
+  EXPECT_EQ(ran.err, caseDTNote("weak.txt") + "terraquake-suite: weak.txt: " + cause + "\n" +
+                         caseDTNote("quake-a.txt"));
+  const fs::path out = dir_ / "suite";
+  const std::string results = readFile(out / "0001-weak" / "results.txt");
+  EXPECT_EQ(printedValue(results, kN), "0");
+  EXPECT_EQ(printedValue(results, kAsaP), "Infinity");
+  // Its figures stay in the summary; the statistics are those of the other run alone.
+  EXPECT_EQ(linesOf(readFile(out / "summary.csv"))[1],
+            "weak.txt,800,0.01000,case file" + figureCells(results) + "," + cause);
+  EXPECT_EQ(readFile(out / "mean-spectra.txt"), readFile(out / "0002-quake-a" / "spectra.txt"));
+
+  // At a ratio of 0.5 the same record has cycles enough; the runs' cases hold the ratio the suite
+  // was given, and nothing else changes.
+  const Ran atHalf = suite({"site.case", "weak.txt", "--ratio", "0.5", "-o", "half"});
+  EXPECT_EQ(atHalf.status, 0) << atHalf.err;
+  const std::string halfResults = readFile(dir_ / "half" / "0001-weak" / "results.txt");
+  EXPECT_NE(printedValue(halfResults, kN), "0");
+  std::string caseText = readFile(out / "0001-weak" / "site.case");
+  caseText.replace(caseText.find("   0.650"), 8, "   0.500");
+  EXPECT_EQ(readFile(dir_ / "half" / "0001-weak" / "site.case"), caseText);
 }
 
 TEST_F(SuiteEndToEnd, ProgressLineOnATerminal) {
   const std::string shown = runOnTerminal(
       {TERRAQUAKE_SUITE_BINARY, "site.case", "quake-a.txt", "broken.txt", "-j", "1"}, dir_);
-  // Rewritten in place while the runs go, then cleared for the report of the failure. The
-  // terminal shows each line end as CR LF.
+  // Rewritten in place while the runs go, then cleared for the notes and the report of the
+  // failure. The terminal shows each line end as CR LF.
   EXPECT_EQ(shown,
             "\rterraquake-suite: 0/2 done, 0 failed, 1 running\033[K"
             "\rterraquake-suite: 1/2 done, 0 failed, 1 running\033[K"
             "\r\033[K"
-            "terraquake-suite: broken.txt: failed: exit status 1: terraquake: severe (64): input "
-            "conversion error, unit 5, file motion.txt\r\n");
+            "terraquake-suite: quake-a.txt: note: no DT of its own: it runs at the case file's DT "
+            "of 0.01 s\r\n"
+            "terraquake-suite: broken.txt: note: no DT of its own: it runs at the case file's DT "
+            "of 0.01 s\r\n"
+            "terraquake-suite: broken.txt: " +
+                kBrokenReport + "\r\n");
 }
 
 // The samples of a file in the program's layout, each as its F9.6 field prints it.
@@ -334,9 +589,7 @@ std::vector<std::string> samplesOf(const std::string& accelerogram) {
 }
 
 TEST_F(SuiteEndToEnd, ConvertedMotionsRunLikeTheSameRecordInTheProgramsLayout) {
-  if (!fs::exists(fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert")) {
-    GTEST_SKIP() << "no terraquake-convert in this build";
-  }
+  if (!haveConverter()) GTEST_SKIP() << "no terraquake-convert in this build";
   // quake-a's 800 samples as time and acceleration columns, as one column (DT from the case) and
   // as a PEER record, five values to a line after its four header lines.
   const std::vector<std::string> samples = samplesOf(readFile(dir_ / "quake-a.txt"));
@@ -359,26 +612,208 @@ TEST_F(SuiteEndToEnd, ConvertedMotionsRunLikeTheSameRecordInTheProgramsLayout) {
   const Ran ran = suite(
       {"site.case", "quake-a.txt", "quake-a.csv", "quake-a.acc", "RSN1_QUAKE_A.AT2", "junk.txt"});
   EXPECT_EQ(ran.status, 1);
-  const std::vector<std::string> summary = linesOf(readFile(dir_ / "suite" / "summary.csv"));
+  const fs::path out = dir_ / "suite";
+  const std::vector<std::string> summary = linesOf(readFile(out / "summary.csv"));
   ASSERT_EQ(summary.size(), 6u);
-  const std::string figures = summary[1].substr(summary[1].find(','));
-  EXPECT_EQ(summary[2], "quake-a.csv" + figures);
-  EXPECT_EQ(summary[3], "quake-a.acc" + figures);
-  EXPECT_EQ(summary[4], "RSN1_QUAKE_A.AT2" + figures);
-  EXPECT_EQ(
-      summary[5].rfind("junk.txt,,,,,,,,,,\"failed: conversion, exit status 1: terraquake: ", 0),
-      0u)
+  const std::string figures = figureCells(readFile(out / "0001-quake-a" / "results.txt"));
+  EXPECT_EQ(summary[1], "quake-a.txt,800,0.01000,case file" + figures + ",completed");
+  EXPECT_EQ(summary[2], "quake-a.csv,800,0.01000,record" + figures + ",completed");
+  EXPECT_EQ(summary[3], "quake-a.acc,800,0.01000,case file" + figures + ",completed");
+  EXPECT_EQ(summary[4], "RSN1_QUAKE_A.AT2,800,0.01000,record" + figures + ",completed");
+  EXPECT_EQ(summary[5].rfind("junk.txt" + kNothing +
+                                 ",\"failed: conversion, exit status 1: "
+                                 "terraquake: ",
+                             0),
+            0u)
       << summary[5];
 
-  const fs::path out = dir_ / "suite";
-  for (const char* folder : {"2-quake-a", "3-quake-a", "4-RSN1_QUAKE_A"}) {
+  for (const char* folder : {"0002-quake-a", "0003-quake-a", "0004-RSN1_QUAKE_A"}) {
     EXPECT_EQ(samplesOf(readFile(out / folder / "motion.txt")), samples) << folder;
-    EXPECT_EQ(readFile(out / folder / "spectra.txt"), readFile(out / "1-quake-a" / "spectra.txt"))
+    EXPECT_EQ(readFile(out / folder / "spectra.txt"),
+              readFile(out / "0001-quake-a" / "spectra.txt"))
         << folder;
-    EXPECT_EQ(readFile(out / folder / "results.txt"), readFile(out / "1-quake-a" / "results.txt"))
+    EXPECT_EQ(readFile(out / folder / "results.txt"),
+              readFile(out / "0001-quake-a" / "results.txt"))
         << folder;
   }
-  EXPECT_EQ(readFile(out / "mean-spectra.txt"), readFile(out / "1-quake-a" / "spectra.txt"));
+  EXPECT_EQ(readFile(out / "mean-spectra.txt"), readFile(out / "0001-quake-a" / "spectra.txt"));
+}
+
+TEST_F(SuiteEndToEnd, ThreeDTsInOneSuite) {
+  if (!haveConverter()) GTEST_SKIP() << "no terraquake-convert in this build";
+  // 803 samples of a record: at the case's 0.01 s in the program's layout, at 0.02 s as time and
+  // acceleration columns, the same columns converted beforehand by terraquake-convert (its header
+  // line states 803 points at 0.02 s), and as a PEER record at 0.005 s.
+  generate("quake-c.txt", "4", "803");
+  std::vector<std::string> samples = samplesOf(readFile(dir_ / "quake-c.txt"));
+  ASSERT_EQ(samples.size(), 803u);
+  std::string columns;
+  std::string peer =
+      "PEER NGA STRONG MOTION DATABASE RECORD\r\nSynthetic, seed 4\r\nACCELERATION TIME SERIES "
+      "IN UNITS OF G\r\nNPTS=  803, DT=   .0050 SEC\r\n";
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    columns += std::to_string(2 * (i + 1)) + "E-2 " + samples[i] + "\n";
+    peer += "  " + samples[i] + (i % 5 == 4 ? "\r\n" : "");
+  }
+  writeFile(dir_ / "quake-c.csv", columns);
+  writeFile(dir_ / "RSN4_QUAKE_C.AT2", peer + "\r\n");
+  const fs::path convert = fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert";
+  ASSERT_EQ(run({convert.string(), "quake-c.csv", "-o", "converted.txt"}, dir_).status, 0);
+  ASSERT_EQ(readFile(dir_ / "converted.txt").rfind("Converted from quake-c.csv", 0), 0u);
+
+  const Ran ran =
+      suite({"site.case", "quake-c.txt", "quake-c.csv", "converted.txt", "RSN4_QUAKE_C.AT2"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  // The motion without a DT of its own is noted, as it takes the case's; the converter's
+  // warnings are passed on.
+  const std::string partialRecord =
+      ": note: terraquake: warning: with 803 points the program reads 100 whole records of eight "
+      "samples; the last 3 samples count as 0.0\n";
+  EXPECT_EQ(ran.err, caseDTNote("quake-c.txt") + "terraquake-suite: quake-c.csv" + partialRecord +
+                         "terraquake-suite: RSN4_QUAKE_C.AT2" + partialRecord);
+  const fs::path out = dir_ / "suite";
+  const auto figures = [&](const char* folder) {
+    return figureCells(readFile(out / folder / "results.txt"));
+  };
+  // The program-layout file runs 8 points to a line: its last line's 3 samples and 5 blank fields.
+  EXPECT_EQ(
+      linesOf(readFile(out / "summary.csv")),
+      (std::vector<std::string>{
+          kSummaryHeading,
+          "quake-c.txt,808,0.01000,case file" + figures("0001-quake-c") + ",completed",
+          "quake-c.csv,803,0.02000,record" + figures("0002-quake-c") + ",completed",
+          "converted.txt,803,0.02000,converter header" + figures("0003-converted") + ",completed",
+          "RSN4_QUAKE_C.AT2,803,0.00500,record" + figures("0004-RSN4_QUAKE_C") + ",completed"}));
+  // The converted file runs as the columns it came from, and the case of each holds its DT.
+  EXPECT_EQ(readFile(out / "0003-converted" / "results.txt"),
+            readFile(out / "0002-quake-c" / "results.txt"));
+  EXPECT_EQ(readFile(out / "0003-converted" / "spectra.txt"),
+            readFile(out / "0002-quake-c" / "spectra.txt"));
+  EXPECT_NE(readFile(out / "0003-converted" / "site.case")
+                .find("\r\n     803\r\nDT (sec)\r\n "
+                      "0.02000\r\n"),
+            std::string::npos);
+  EXPECT_NE(figures("0001-quake-c"), figures("0003-converted")) << "the DT changes the figures";
+  EXPECT_NE(figures("0004-RSN4_QUAKE_C"), figures("0003-converted"));
+}
+
+TEST_F(SuiteEndToEnd, AccelerogramLinesEndingInBlanks) {
+  // Every line padded with blanks past column 72, some to a card's sequence number; a record of
+  // 803 points whose short last line ends in blanks.
+  generate("short.txt", "4", "803");
+  const auto padded = [](const std::string& text, bool numbered) {
+    std::string out;
+    int number = 0;
+    for (const std::string& line : linesOf(text)) {
+      out += line + std::string(line.size() < 72 ? 76 - line.size() : 4, ' ');
+      if (numbered) out += "SEQ" + std::to_string(1000 + ++number);
+      out += "\r\n";
+    }
+    return out;
+  };
+  writeFile(dir_ / "padded-a.txt", padded(readFile(dir_ / "quake-a.txt"), false));
+  writeFile(dir_ / "numbered-a.txt", padded(readFile(dir_ / "quake-a.txt"), true));
+  writeFile(dir_ / "padded-short.txt", padded(readFile(dir_ / "short.txt"), false));
+  const Ran ran = suite({"site.case", "quake-a.txt", "padded-a.txt", "numbered-a.txt", "short.txt",
+                         "padded-short.txt"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const fs::path out = dir_ / "suite";
+  for (const char* folder : {"0002-padded-a", "0003-numbered-a"}) {
+    EXPECT_EQ(readFile(out / folder / "spectra.txt"),
+              readFile(out / "0001-quake-a" / "spectra.txt"))
+        << folder;
+    EXPECT_EQ(readFile(out / folder / "results.txt"),
+              readFile(out / "0001-quake-a" / "results.txt"))
+        << folder;
+  }
+  EXPECT_EQ(readFile(out / "0005-padded-short" / "spectra.txt"),
+            readFile(out / "0004-short" / "spectra.txt"));
+  EXPECT_EQ(linesOf(readFile(out / "summary.csv"))[5].rfind("padded-short.txt,808,", 0), 0u);
+}
+
+TEST_F(SuiteEndToEnd, ARerunIntoAUsedFolderKeepsNothingOfTheOldRun) {
+  ASSERT_EQ(
+      suite({"site.case", "quake-a.txt", "quake-b.txt", "broken.txt", "quake-a.txt", "quake-b.txt"})
+          .status,
+      1);
+  const Ran again = suite({"site.case", "quake-b.txt", "quake-a.txt"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  const fs::path out = dir_ / "suite";
+  EXPECT_EQ(entriesOf(out),
+            (std::vector<std::string>{".terraquake-suite", "0001-quake-b", "0002-quake-a",
+                                      "geomean-spectra.txt", "mean-spectra.txt",
+                                      "median-spectra.txt", "statistics.csv", "summary.csv"}));
+  // The overlay of every run's spectrum finds the two of this suite.
+  std::vector<std::string> overlaid;
+  for (const std::string& name : entriesOf(out)) {
+    if (fs::exists(out / name / "spectra.txt")) overlaid.push_back(name);
+  }
+  EXPECT_EQ(overlaid.size(), 2u);
+  EXPECT_EQ(readFile(out / "mean-spectra.txt"),
+            meanSpectra({readFile(out / "0001-quake-b" / "spectra.txt"),
+                         readFile(out / "0002-quake-a" / "spectra.txt")}));
+
+  // Anything else in the folder: refused, and nothing is removed.
+  writeFile(out / "0001-quake-b" / "spectra.txt.svg", "a plot of mine");
+  const auto before = filesBelow(out);
+  const Ran refused = suite({"site.case", "quake-a.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "terraquake-suite: error: the output folder suite holds 0001-quake-b/spectra.txt.svg, "
+            "which is not an earlier suite's output: move it away, or choose another folder with "
+            "-o\n");
+  EXPECT_EQ(filesBelow(out), before);
+  // The folder of the case and the motions is never the suite's.
+  const Ran here = suite({"site.case", "quake-a.txt", "-o", "."});
+  EXPECT_EQ(here.status, 2);
+  EXPECT_EQ(here.err,
+            "terraquake-suite: error: the case file site.case lies in the output folder ., which "
+            "the suite clears: copy it elsewhere, or choose another folder with -o\n");
+}
+
+TEST_F(SuiteEndToEnd, MotionsInsideTheOutputFolderAreRefusedAndKept) {
+  ASSERT_EQ(suite({"site.case", "quake-a.txt", "quake-b.txt"}).status, 0);
+  const auto before = filesBelow(dir_ / "suite");
+  const Ran ran =
+      suite({"site.case", "suite/0001-quake-a/motion.txt", "suite/0002-quake-b/motion.txt"});
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(ran.err,
+            "terraquake-suite: error: the motion suite/0001-quake-a/motion.txt lies in the output "
+            "folder suite, which the suite clears: copy it elsewhere, or choose another folder "
+            "with -o\n");
+  EXPECT_EQ(filesBelow(dir_ / "suite"), before);
+  // Copied out first, they run.
+  fs::copy_file(dir_ / "suite" / "0001-quake-a" / "motion.txt", dir_ / "copy-a.txt");
+  EXPECT_EQ(suite({"site.case", "copy-a.txt", "-o", "suite"}).status, 0);
+  // The case file too.
+  fs::copy_file(dir_ / "site.case", dir_ / "suite" / "0001-copy-a" / "mine.case");
+  EXPECT_EQ(suite({"suite/0001-copy-a/mine.case", "quake-a.txt"}).status, 2);
+}
+
+TEST_F(SuiteEndToEnd, SpecialFilesAreRefusedInTheirRows) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "a-folder");
+  const Ran ran = suite({"site.case", "/dev/zero", "fifo", "a-folder", "quake-a.txt"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "suite/summary.csv: 1 of 4 motions completed\n");
+  const std::string zero =
+      "failed: the motion file /dev/zero is a character device, not a "
+      "regular file";
+  const std::string fifo = "failed: the motion file fifo is a FIFO, not a regular file";
+  const std::string folder = "failed: the motion file a-folder is a folder, not a regular file";
+  EXPECT_EQ(ran.err, "terraquake-suite: /dev/zero: " + zero + "\nterraquake-suite: fifo: " + fifo +
+                         "\nterraquake-suite: a-folder: " + folder + "\n" +
+                         caseDTNote("quake-a.txt"));
+  const std::vector<std::string> summary = linesOf(readFile(dir_ / "suite" / "summary.csv"));
+  ASSERT_EQ(summary.size(), 5u);
+  EXPECT_EQ(summary[1], "/dev/zero" + kNothing + ",\"" + zero + "\"");
+  EXPECT_EQ(summary[2], "fifo" + kNothing + ",\"" + fifo + "\"");
+  EXPECT_EQ(summary[3], "a-folder" + kNothing + ",\"" + folder + "\"");
+  EXPECT_EQ(entriesOf(dir_ / "suite"),
+            (std::vector<std::string>{".terraquake-suite", "0004-quake-a", "geomean-spectra.txt",
+                                      "mean-spectra.txt", "median-spectra.txt", "statistics.csv",
+                                      "summary.csv"}));
+  EXPECT_EQ(summary[4].rfind("quake-a.txt,800,0.01000,case file,", 0), 0u);
 }
 
 TEST_F(SuiteEndToEnd, NoRunCompletes) {
@@ -386,24 +821,109 @@ TEST_F(SuiteEndToEnd, NoRunCompletes) {
   writeFile(dir_ / "silent.txt",
             "no motion\r\n 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 "
             "0.000000\r\n");
-  fs::create_directories(dir_ / "a-folder");
-  const Ran ran = suite({"site.case", "silent.txt", "missing.txt", "a-folder"});
+  const Ran ran = suite({"site.case", "silent.txt", "missing.txt"});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.out, "suite/summary.csv: 0 of 3 motions completed\n");
-  EXPECT_EQ(ran.err,
-            "terraquake-suite: silent.txt: failed: exit status 1: terraquake: error: the "
-            "accelerogram has no non-zero sample to scale\n"
-            "terraquake-suite: missing.txt: failed: cannot read the motion file missing.txt\n"
-            "terraquake-suite: a-folder: failed: cannot read the motion file a-folder\n");
+  EXPECT_EQ(ran.out, "suite/summary.csv: 0 of 2 motions completed\n");
+  const std::string silent =
+      "failed: exit status 1: terraquake: error: the accelerogram has no non-zero sample to scale";
+  EXPECT_EQ(ran.err, caseDTNote("silent.txt") + "terraquake-suite: silent.txt: " + silent +
+                         "\nterraquake-suite: missing.txt: failed: the motion file missing.txt "
+                         "is not there\n");
   EXPECT_EQ(linesOf(readFile(dir_ / "suite" / "summary.csv")),
             (std::vector<std::string>{
-                "motion,points,DT,Te,N,Ts,Aa,Av,\"Asa,p*\",\"Asa,r*\",status",
-                "silent.txt,8,0.01000,,,,,,,,failed: exit status 1: terraquake: error: the "
-                "accelerogram has no non-zero sample to scale",
-                "missing.txt,,,,,,,,,,failed: cannot read the motion file missing.txt",
-                "a-folder,,,,,,,,,,failed: cannot read the motion file a-folder"}));
-  EXPECT_FALSE(fs::exists(dir_ / "suite" / "mean-spectra.txt"));
+                kSummaryHeading, "silent.txt,8,0.01000,case file" + kNoFigures + "," + silent,
+                "missing.txt" + kNothing + ",failed: the motion file missing.txt is not there"}));
+  // No statistics at all.
+  EXPECT_EQ(entriesOf(dir_ / "suite"),
+            (std::vector<std::string>{".terraquake-suite", "0001-silent", "summary.csv"}));
 }
+
+TEST_F(SuiteEndToEnd, StatisticsAtOneTwoAndSevenMotions) {
+  const std::vector<std::string> motions = {"quake-a.txt", "quake-b.txt", "m3.txt", "m4.txt",
+                                            "m5.txt",      "m6.txt",      "m7.txt"};
+  for (int seed = 3; seed <= 7; ++seed)
+    generate("m" + std::to_string(seed) + ".txt", std::to_string(seed));
+  for (const std::size_t count : {1u, 2u, 7u}) {
+    SCOPED_TRACE(count);
+    const std::string out = "out" + std::to_string(count);
+    std::vector<std::string> arguments = {"site.case", "-o", out};
+    arguments.insert(arguments.end(), motions.begin(), motions.begin() + static_cast<long>(count));
+    const Ran ran = suite(arguments);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    std::vector<std::string> spectra;
+    for (const auto& folder : entriesOf(dir_ / out)) {
+      if (fs::exists(dir_ / out / folder / "spectra.txt")) {
+        spectra.push_back(readFile(dir_ / out / folder / "spectra.txt"));
+      }
+    }
+    ASSERT_EQ(spectra.size(), count);
+    const ExpectedFiles expected = expectedFiles(spectra);
+    EXPECT_EQ(readFile(dir_ / out / "statistics.csv"), expected.statistics);
+    EXPECT_EQ(readFile(dir_ / out / "median-spectra.txt"), expected.median);
+    EXPECT_EQ(readFile(dir_ / out / "geomean-spectra.txt"), expected.geomean);
+    EXPECT_EQ(readFile(dir_ / out / "mean-spectra.txt"), meanSpectra(spectra));
+    EXPECT_EQ(linesOf(expected.statistics).size(), 152u);
+  }
+}
+
+// A stop signal while a run is going: quake-a completes, quake-b's program is held in a wrapper
+// that waits, the second quake-a never starts.
+class InterruptedSuite : public SuiteEndToEnd,
+                         public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(InterruptedSuite, StopsEndsItsRunsAndSaysWhatFinished) {
+  const auto [signal, status] = GetParam();
+  // An earlier, complete suite of three into the same folder.
+  ASSERT_EQ(suite({"site.case", "quake-a.txt", "quake-b.txt", "quake-b.txt"}).status, 0);
+  writeFile(dir_ / "slow-terraquake",
+            std::string("#!/bin/sh\n"
+                        "case \"$(pwd)\" in *quake-b*)\n"
+                        "  echo $$ > ../../slow.partial; mv ../../slow.partial ../../slow.pid\n"
+                        "  exec sleep 60;;\n"
+                        "esac\n"
+                        "exec ") +
+                TERRAQUAKE_BINARY + "\n");
+  fs::permissions(dir_ / "slow-terraquake", fs::perms::owner_all);
+  const pid_t pid =
+      startInBackground({TERRAQUAKE_SUITE_BINARY, "site.case", "quake-a.txt", "quake-b.txt",
+                         "quake-a.txt", "-j", "1", "--terraquake", "slow-terraquake"},
+                        dir_);
+  ASSERT_GT(pid, 0);
+  while (!fs::exists(dir_ / "slow.pid")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const pid_t slow = std::stoi(readFile(dir_ / "slow.pid"));
+  ASSERT_EQ(kill(pid, signal), 0);
+  int waitStatus = 0;
+  ASSERT_EQ(waitpid(pid, &waitStatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(waitStatus));
+  EXPECT_EQ(WEXITSTATUS(waitStatus), status);
+  // The held program has been ended and waited for.
+  EXPECT_EQ(kill(slow, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+
+  const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+  EXPECT_EQ(readFile(dir_ / ".stdout"), "suite/summary.csv: 1 of 3 motions completed\n");
+  EXPECT_EQ(readFile(dir_ / ".stderr"),
+            caseDTNote("quake-a.txt") + caseDTNote("quake-b.txt") +
+                "terraquake-suite: interrupted by " + name +
+                ": 2 of 3 motions not finished, marked interrupted in suite/summary.csv\n");
+  const fs::path out = dir_ / "suite";
+  EXPECT_EQ(linesOf(readFile(out / "summary.csv")),
+            (std::vector<std::string>{
+                kSummaryHeading,
+                "quake-a.txt,800,0.01000,case file" +
+                    figureCells(readFile(out / "0001-quake-a" / "results.txt")) + ",completed",
+                "quake-b.txt,800,0.01000,case file" + kNoFigures + ",interrupted",
+                "quake-a.txt" + kNothing + ",interrupted"}));
+  // The statistics are those of what finished; nothing of the earlier suite is left.
+  EXPECT_EQ(readFile(out / "mean-spectra.txt"), readFile(out / "0001-quake-a" / "spectra.txt"));
+  EXPECT_EQ(entriesOf(out),
+            (std::vector<std::string>{".terraquake-suite", "0001-quake-a", "0002-quake-b",
+                                      "geomean-spectra.txt", "mean-spectra.txt",
+                                      "median-spectra.txt", "statistics.csv", "summary.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, InterruptedSuite,
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}));
 
 TEST_F(SuiteEndToEnd, RefusesToStart) {
   struct Refusal {
@@ -417,13 +937,20 @@ TEST_F(SuiteEndToEnd, RefusesToStart) {
       {{"site.case"}, "terraquake-suite: a case file and at least one motion are needed\n" + usage},
       {{"site.case", "quake-a.txt", "-j", "none"},
        "terraquake-suite: -j needs a whole number of jobs from 1 to 4096, not 'none'\n" + usage},
+      {{"site.case", "quake-a.txt", "--ratio", "65"},
+       "terraquake-suite: --ratio needs a cycle ratio above 0 and at most 1, not '65'\n" + usage},
       {{"none.case", "quake-a.txt"},
        "terraquake-suite: error: cannot read the case: no case file none.case\n"},
+      {{"/dev/zero", "quake-a.txt"},
+       "terraquake-suite: error: cannot read the case: the case file /dev/zero is a character "
+       "device, not a regular file\n"},
       {{"quake-a.txt", "quake-a.txt"},
        "terraquake-suite: error: cannot read the case: terraquake: severe (59): list-directed "
        "I/O syntax error, unit 5, file quake-a.txt\n"},
       {{"site.case", "quake-a.txt", "--terraquake", "no-program"},
        "terraquake-suite: error: no executable " + (dir_ / "no-program").string() + "\n"},
+      {{"site.case", "quake-a.txt", "-o", "site.case"},
+       "terraquake-suite: error: the output folder site.case is not a folder\n"},
   };
   for (const Refusal& refusal : refusals) {
     const Ran ran = suite(refusal.arguments);

@@ -78,6 +78,8 @@ struct MotionRun {
   Stage stage = Stage::Waiting;
   pid_t pid = -1;
   RunMotion motion;  // what the run's case changes
+  // Where the DT of a motion being converted comes from, once the conversion has succeeded.
+  DTSource DTFrom = DTSource::Unknown;
   SummaryRow row;
 };
 
@@ -211,16 +213,16 @@ void prepareProgramLayout(MotionRun& run, const MotionShape& shape, const SuiteS
 // Prepares the run folder and starts the first process of the run: the converter, or the
 // program at once for a motion already in the program's layout.
 void startRun(MotionRun& run, const SuiteSettings& suite) {
-  std::error_code status;
-  fs::create_directories(run.folder, status);
-  if (status) {
-    fail(run, "cannot make the run folder " + run.folder + ": " + status.message());
-    return;
-  }
   std::string text;
   std::string reason;
   if (!readRegularFile(run.row.motion, kMaxMotionBytes, text, reason)) {
     fail(run, "the motion file " + run.row.motion + " " + reason);
+    return;
+  }
+  std::error_code status;
+  fs::create_directories(run.folder, status);
+  if (status) {
+    fail(run, "cannot make the run folder " + run.folder + ": " + status.message());
     return;
   }
   const MotionShape shape = classifyMotion(run.row.motion, text);
@@ -253,9 +255,9 @@ void startRun(MotionRun& run, const SuiteSettings& suite) {
     std::snprintf(DT.data(), DT.size(), "%.9g",
                   static_cast<double>(suite.suiteCase.analysisCase.motion.DT));
     arguments.insert(arguments.end(), {"--dt", DT.data()});
-    takeCaseDT(run, suite);
+    run.DTFrom = DTSource::CaseFile;
   } else {
-    run.row.DTFrom = DTSource::Record;
+    run.DTFrom = DTSource::Record;
   }
   if (!suite.options.units.empty()) {
     arguments.insert(arguments.end(), {"--units", suite.options.units});
@@ -294,8 +296,13 @@ void finishConversion(MotionRun& run, int waitStatus, const SuiteSettings& suite
     fail(run, "conversion: " + error);
     return;
   }
-  // A column of accelerations was converted at the case's DT, which its record keeps.
-  if (run.row.DTFrom == DTSource::Record) run.motion.DT = DT;
+  if (run.DTFrom == DTSource::Record) {
+    run.motion.DT = DT;
+    run.row.DTFrom = DTSource::Record;
+  } else {
+    // A column of accelerations, converted at the case's DT: its record stays as written.
+    takeCaseDT(run, suite);
+  }
   startAnalysis(run, suite);
 }
 
