@@ -1,8 +1,12 @@
 #include "case/analysis_case.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "textio/free_form.h"
 #include "textio/run_error.h"
 
 namespace terraquake::cases {
@@ -53,6 +57,108 @@ void checkLayerCount(int32_t layerCount) {
     throw textio::Refusal("number of layers " + std::to_string(layerCount) + " is outside 1 to " +
                           std::to_string(kMaxLayers));
   }
+}
+
+bool caseFileKeepsLetter(char soilType) {
+  switch (soilType) {
+    case '\n':
+    case ' ':
+    case '\t':
+    case ',':
+    case '/':
+    case '\'':
+    case '"':
+      return false;
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// The character as a warning names it: in words where it would vanish between quotes.
+std::string letterName(char soilType) {
+  switch (soilType) {
+    case '\n':
+      return "a line end";
+    case ' ':
+      return "a blank";
+    case '\t':
+      return "a tab";
+    case ',':
+      return "a comma";
+    case '/':
+      return "a slash";
+    case '\'':
+      return "an apostrophe";
+    case '"':
+      return "a quotation mark";
+    default:
+      return std::string("'") + soilType + "'";
+  }
+}
+
+bool isBedrockRow(const AnalysisCase& analysisCase, int32_t rowNumber) {
+  return rowNumber == analysisCase.layerCount;
+}
+
+// "layer 2" or "the bedrock", as the dialog heads the rows.
+std::string rowName(const AnalysisCase& analysisCase, int32_t rowNumber) {
+  return isBedrockRow(analysisCase, rowNumber) ? "the bedrock"
+                                               : "layer " + std::to_string(rowNumber);
+}
+
+const SoilLayer& rowOf(const AnalysisCase& analysisCase, int32_t rowNumber) {
+  return analysisCase.layers[static_cast<std::size_t>(rowNumber - 1)];
+}
+
+}  // namespace
+
+std::string keepLetterReadable(AnalysisCase& analysisCase, int32_t rowNumber) {
+  SoilLayer& row = analysisCase.layers[static_cast<std::size_t>(rowNumber - 1)];
+  if (caseFileKeepsLetter(row.soilType)) return {};
+  const std::string warning = "the soil type of " + rowName(analysisCase, rowNumber) + " is " +
+                              letterName(row.soilType) +
+                              ", which a case file cannot read back: it is saved as X (Unknown)";
+  row.soilType = 'X';
+  return warning;
+}
+
+std::string peakAccelerationWarning(float amax) {
+  if (amax > 0.0f) return {};
+  return "the peak acceleration amax is " + textio::realText(amax) +
+         " g: the analysis needs a peak above 0";
+}
+
+std::string layerHeightWarning(int32_t rowNumber, float H) {
+  if (H > 0.0f) return {};
+  return "the height of layer " + std::to_string(rowNumber) + " is " + textio::realText(H) +
+         " m: a layer needs a height above 0";
+}
+
+std::string velocityWarning(const AnalysisCase& analysisCase, int32_t rowNumber) {
+  const SoilLayer& row = rowOf(analysisCase, rowNumber);
+  if (row.Vs != 0.0f) return {};
+  std::string warning = "the velocity Vs of " + rowName(analysisCase, rowNumber) + " is 0 m/s";
+  if (row.Nspt != 0 && !isSand(row.soilType) && !isClay(row.soilType)) {
+    warning += ": soil type " + letterName(row.soilType) +
+               " takes no velocity from the blow count (only S and C do)";
+  }
+  return warning;
+}
+
+std::vector<std::string> caseWarnings(const AnalysisCase& analysisCase) {
+  std::vector<std::string> warnings;
+  const auto note = [&](std::string warning) {
+    if (!warning.empty()) warnings.push_back(std::move(warning));
+  };
+  const int32_t L = analysisCase.layerCount;
+  for (int32_t i = 1; i <= L && i <= kMaxLayers; ++i) {
+    if (i < L) note(layerHeightWarning(i, rowOf(analysisCase, i).H));
+    note(velocityWarning(analysisCase, i));
+  }
+  note(peakAccelerationWarning(analysisCase.motion.amax));
+  return warnings;
 }
 
 }  // namespace terraquake::cases

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "textio/fixed_text.h"
 
@@ -56,5 +58,30 @@ void deriveVelocity(AnalysisCase& analysisCase, int32_t rowNumber);
 
 // Refuses a layer count the profile cannot hold (outside 1 to 999), before any row is filled.
 void checkLayerCount(int32_t layerCount);
+
+// Whether a case file reads the soil letter back as it was written. The reader takes a blank, a
+// tab, a comma, a slash, an apostrophe and a quotation mark as the syntax around a value, never as
+// a one-character value, and a line end would split the row; every other character comes back as
+// it stands.
+bool caseFileKeepsLetter(char soilType);
+
+// Row `rowNumber` with a letter that a case file cannot read back is given the letter 'X'. Such a
+// letter is neither sand nor clay: the row takes no velocity from its blow count and is reported as
+// Unknown, as a row with 'X' is, so the analysis is the same and the saved case loads back to it.
+// Returns the warning that says so, or an empty text when the letter stays.
+std::string keepLetterReadable(AnalysisCase& analysisCase, int32_t rowNumber);
+
+// Values a case may hold that no result computed from them can be trusted with. Each returns the
+// text of its warning, or an empty text when the value is sound.
+//   peak acceleration amax (g) of 0 or below;
+//   height H (m) of soil layer `rowNumber` of 0 or below;
+//   velocity Vs (m/s) of row `rowNumber` (a soil layer or the bedrock) equal to 0.
+std::string peakAccelerationWarning(float amax);
+std::string layerHeightWarning(int32_t rowNumber, float H);
+std::string velocityWarning(const AnalysisCase& analysisCase, int32_t rowNumber);
+
+// The warnings of a whole case, as a case file gives it: for each row from the top its height,
+// then its velocity; then the peak acceleration.
+std::vector<std::string> caseWarnings(const AnalysisCase& analysisCase);
 
 }  // namespace terraquake::cases

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "textio/channels.h"
 
@@ -42,12 +43,18 @@ void ask(textio::RunChannels& channels, const Layout& question) {
   channels.writeRecords(Channel::ConsoleOutput, question);
 }
 
+// A warning about the answer just read, right after its line.
+void warnIfAny(textio::RunChannels& channels, const std::string& warning) {
+  if (!warning.empty()) channels.warn(warning);
+}
+
 // Rows 1 to layerCount - 1 are soil layers with a height; row layerCount is the bedrock.
 void enterRow(textio::RunChannels& channels, AnalysisCase& analysisCase, int32_t i) {
   SoilLayer& layer = analysisCase.layers[static_cast<std::size_t>(i - 1)];
   if (i < analysisCase.layerCount) {
     channels.writeRecords(Channel::ConsoleOutput, kLayerHeading, {i});
     channels.readFreeForm(Channel::ConsoleInput, {layer.H});
+    warnIfAny(channels, layerHeightWarning(i, layer.H));
     // Htot, each partial sum stored as float.
     analysisCase.Htot = static_cast<float>(analysisCase.Htot + static_cast<double>(layer.H));
   } else {
@@ -63,8 +70,11 @@ void enterRow(textio::RunChannels& channels, AnalysisCase& analysisCase, int32_t
   } else {
     ask(channels, kSoilTypeQuestion);
     channels.readFreeForm(Channel::ConsoleInput, {layer.soilType});
+    // The case is saved next: its letter must be one the case file reads back.
+    warnIfAny(channels, keepLetterReadable(analysisCase, i));
     deriveVelocity(analysisCase, i);
   }
+  warnIfAny(channels, velocityWarning(analysisCase, i));
 }
 
 }  // namespace
@@ -86,6 +96,7 @@ void enterCase(textio::RunChannels& channels, AnalysisCase& analysisCase) {
   channels.readFreeForm(Channel::ConsoleInput, {motion.DT});
   ask(channels, kMaximumAccelerationQuestion);
   channels.readFreeForm(Channel::ConsoleInput, {motion.amax});
+  warnIfAny(channels, peakAccelerationWarning(motion.amax));
   ask(channels, kCycleRatioQuestion);
   channels.readFreeForm(Channel::ConsoleInput, {motion.cycleRatio});
 

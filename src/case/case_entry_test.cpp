@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "case/case_file.h"
 #include "case/case_test_support.h"
+#include "textio/channels.h"
 
 namespace terraquake::cases {
 namespace {
@@ -159,6 +163,127 @@ TEST_F(EnterCaseTest, EndOfAnswersEndsTheRun) {
   AnalysisCase c;
   EXPECT_EQ(runErrorOf([&] { enterCase(type("2\n1.0\n"), c); }),
             "terraquake: severe (24): end-of-file during read, unit -4, file CONIN$\n");
+}
+
+// Each warning stands right after the answer it is about, before the next question.
+TEST_F(EnterCaseTest, WarningsFollowTheirAnswers) {
+  const std::string answers =
+      "4\n"
+      "0\n0\n150\n"      // a layer of no height
+      "-2.5\n0\n0\n"     // a negative height, a typed velocity of 0
+      "3\n12\nGravel\n"  // a letter that takes no velocity from the blow count
+      "0\n800\n"
+      "acc.txt\n2000\n0.01\n0\n0.65\n0.02\n4.0\n0.02\ncase.txt\n";  // a peak of 0
+  const std::string warning = "terraquake: warning: ";
+  std::string console;
+  textio::RunChannels channels(answers, console, console);
+  AnalysisCase c;
+  enterCase(channels, c);
+  const std::string kMotionTitle = "\r\n\r\n Input motion:\r\n  Accelerogram file          -> ";
+  const std::string kAfterPeak =
+      "  Ratio for number of cycles -> "
+      "\r\n\r\n Spectra will be calculated for:\r\n"
+      "  Starting period (sec) -> "
+      "  Ending period (sec)   -> "
+      "  Increments of (sec)   -> "
+      "\r\n\r\n Save input file as -> ";
+  EXPECT_EQ(console,
+            kProfileTitle +                     //
+                "\r\n Layer No  1" + kHeight +  //
+                warning + "the height of layer 1 is 0 m: a layer needs a height above 0\n" +
+                kBlowCount + kVelocity +        //
+                "\r\n Layer No  2" + kHeight +  //
+                warning + "the height of layer 2 is -2.5 m: a layer needs a height above 0\n" +
+                kBlowCount + kVelocity +  //
+                warning + "the velocity Vs of layer 2 is 0 m/s\n" + "\r\n Layer No  3" + kHeight +
+                kBlowCount + kSoilType +  //
+                warning +
+                "the velocity Vs of layer 3 is 0 m/s: soil type 'G' takes no velocity from the "
+                "blow count (only S and C do)\n" +
+                kBedrock + kBlowCount + kVelocity +  //
+                kMotionTitle +
+                "  Number of points           -> "
+                "  DT (sec)                   -> "
+                "  Maximum acceleration (g)   -> " +
+                warning + "the peak acceleration amax is 0 g: the analysis needs a peak above 0\n" +
+                kAfterPeak);
+}
+
+TEST_F(EnterCaseTest, ASoundCaseHasNoWarning) {
+  AnalysisCase c;
+  enterCase(type("3\n2.5\n10\nSand\n4.0\n0\n211.39\n0\n760\n" + kMotionAnswers), c);
+  EXPECT_EQ(warnings(), "");
+}
+
+// The letter as an answer gives it: an unquoted comma or slash leaves the field blank, a quoted
+// one stores it. None of these can be read back from a case file, so each is saved as X.
+TEST_F(EnterCaseTest, LettersACaseFileCannotHoldAreSavedAsX) {
+  struct Case {
+    const char* answer;
+    const char* named;
+  };
+  const Case cases[] = {
+      {",", "a blank"},
+      {"/", "a blank"},
+      {"' '", "a blank"},
+      {"'\t'", "a tab"},
+      {"','", "a comma"},
+      {"'/'", "a slash"},
+      {"''''", "an apostrophe"},
+      {"\"'\"", "an apostrophe"},
+      {"'\"'", "a quotation mark"},
+      {"\"\"\"\"", "a quotation mark"},
+  };
+  for (const Case& c : cases) {
+    AnalysisCase entered;
+    enterCase(type("2\n4.5\n12\n" + std::string(c.answer) + "\n0\n800\n" + kMotionAnswers),
+              entered);
+    EXPECT_EQ(entered.layers[0].soilType, 'X') << c.answer;
+    EXPECT_EQ(entered.layers[0].Vs, 0.0f) << c.answer;
+    EXPECT_EQ(warnings(), "terraquake: warning: the soil type of layer 1 is " +
+                              std::string(c.named) +
+                              ", which a case file cannot read back: it is saved as X (Unknown)\n"
+                              "terraquake: warning: the velocity Vs of layer 1 is 0 m/s: soil type "
+                              "'X' takes no velocity from the blow count (only S and C do)\n")
+        << c.answer;
+  }
+}
+
+// The answer that types `letter` as a quoted one-character value.
+std::string quotedLetter(char letter) {
+  return letter == '\'' ? "''''" : "'" + std::string(1, letter) + "'";
+}
+
+// A saved case loads back to the same analysis, whatever letter was typed: every character a
+// quoted answer can hold (all but the line end), on a soil layer and on the bedrock. The
+// characters of the free-form syntax come back as the X they were saved as.
+TEST_F(EnterCaseTest, EveryTypedLetterLoadsBackAsSaved) {
+  constexpr std::string_view kSyntax = " \t,/'\"";
+  for (int code = -128; code <= 127; ++code) {
+    const char letter = static_cast<char>(code);
+    if (letter == '\n') continue;
+    SCOPED_TRACE(code);
+    const std::string answers = "3\n4.5\n12\n" + quotedLetter(letter) + "\n2.0\n0\n250\n60\n" +
+                                quotedLetter(letter) + "\n" + kMotionAnswers;
+    AnalysisCase entered;
+    enterCase(type(answers), entered);
+    saveCaseFile(type(""), entered);
+    AnalysisCase loaded;
+    loadCaseFile(type("case.txt\n"), loaded);
+
+    const char saved = kSyntax.find(letter) == std::string_view::npos ? letter : 'X';
+    ASSERT_EQ(loaded.layerCount, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(entered.layers[i].soilType, i == 1 ? 'X' : saved) << i;
+      EXPECT_EQ(loaded.layers[i].soilType, entered.layers[i].soilType) << i;
+      EXPECT_EQ(loaded.layers[i].Nspt, entered.layers[i].Nspt) << i;
+      // Typed velocities come back from F10.2; the others are 0 or derived again.
+      EXPECT_EQ(loaded.layers[i].Vs, entered.layers[i].Vs) << i;
+      EXPECT_EQ(loaded.layers[i].H, entered.layers[i].H) << i;
+    }
+    EXPECT_EQ(loaded.Htot, entered.Htot);
+    EXPECT_EQ(loaded.motion.accelerogramFile, entered.motion.accelerogramFile);
+  }
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ class CaseChannelsTest : public test_support::ScratchFolderTest {
     channels_.reset();
     answers_ = std::move(answers);
     shown_.clear();
-    channels_.emplace(answers_, shown_);
+    warned_.clear();
+    channels_.emplace(answers_, shown_, warned_);
     channels_->setFileFolder(dir_.string());
     return *channels_;
   }
@@ -38,9 +39,13 @@ class CaseChannelsTest : public test_support::ScratchFolderTest {
   // Everything the console has shown since type().
   const std::string& console() const { return shown_; }
 
+  // The warning lines written since type().
+  const std::string& warnings() const { return warned_; }
+
  private:
   std::string answers_;
   std::string shown_;
+  std::string warned_;
   std::optional<textio::RunChannels> channels_;
 };
 
