@@ -1,8 +1,11 @@
 #include "run/run_sequence.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "case/analysis_case.h"
 #include "case/case_entry.h"
@@ -11,6 +14,9 @@
 #include "excitation/excitation_analysis.h"
 #include "reports/reports.h"
 #include "site/site_response.h"
+#include "textio/free_form.h"
+#include "textio/record_layout.h"
+#include "textio/run_error.h"
 
 namespace terraquake::run {
 namespace {
@@ -35,6 +41,45 @@ constexpr Layout kCompletion =
 // The input-mode answer that selects reading a case file; any other number types one in.
 constexpr int32_t kReadCaseFile = 1;
 
+// The warning line of `warning`, when there is one.
+void warnIf(textio::RunChannels& channels, const std::string& warning) {
+  if (!warning.empty()) channels.warn(warning);
+}
+
+// Every warning of a list, one line each, in order.
+void warnAll(textio::RunChannels& channels, const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) channels.warn(warning);
+}
+
+// A value as the results file writes it (F8.3), without the blanks before it.
+std::string resultsText(float value) {
+  std::string field;
+  textio::formatReal(value, 12, 3, field);
+  return field.substr(field.find_first_not_of(' '));
+}
+
+// Where the run's case comes from.
+enum class CaseSource {
+  CaseFile,  // read from the case file named at the start
+  Dialog,    // typed in, then saved under caseFileName
+};
+
+// Refuses a file the run is about to write when it is one of the files the run reads: the case
+// file read at the start (not a case saved from the dialog) and the accelerogram. A name under
+// which no file exists yet is no input.
+void refuseWritingAnInput(const textio::RunChannels& channels, const char* what,
+                          const textio::FileName& name, const cases::AnalysisCase& analysisCase,
+                          CaseSource source) {
+  if (channels.nameSameFile(name, analysisCase.motion.accelerogramFile)) {
+    textio::refuse("the %s %.*s is this run's accelerogram", what,
+                   static_cast<int>(name.trimmed().size()), name.trimmed().data());
+  }
+  if (source == CaseSource::CaseFile && channels.nameSameFile(name, analysisCase.caseFileName)) {
+    textio::refuse("the %s %.*s is this run's case file", what,
+                   static_cast<int>(name.trimmed().size()), name.trimmed().data());
+  }
+}
+
 // Everything the run owns from start to end, created empty.
 struct RunItems {
   int32_t inputMode = 0;
@@ -53,6 +98,69 @@ float confirmTe(textio::RunChannels& channels, float Te) {
   float answer = 0.0f;
   channels.readFreeForm(Channel::ConsoleInput, {answer});
   return answer != 0.0f ? answer : Te;
+}
+
+std::string typedTeWarning(float Te, float calculatedTe, const excitation::PeriodGrid& grid) {
+  if (Te == calculatedTe) return {};
+  const std::string typed =
+      "Te = " + textio::realText(Te) + " s as typed is outside the period grid";
+  if (grid.count < 1) return typed + ", which is empty";
+  float lowest = grid.Tmin;
+  float highest = grid.Tmin;
+  grid.walk([&](int32_t, float T) {
+    if (T < lowest) lowest = T;
+    if (T > highest) highest = T;
+  });
+  if (Te >= lowest && Te <= highest) return {};
+  return typed + " (" + resultsText(lowest) + " to " + resultsText(highest) + " s)";
+}
+
+std::string noCyclesWarning(int32_t N, int32_t calculatedN, float cycleRatio) {
+  if (N != 0) return {};
+  if (calculatedN != 0) return "N = 0 as typed: the factors take no significant cycles";
+  return "N = 0: the record has no significant cycles at the ratio " +
+         textio::realText(cycleRatio) + "; a lower ratio for the number of cycles counts more";
+}
+
+std::vector<std::string> resultWarnings(const cases::AnalysisCase& analysisCase,
+                                        const site::SoilProperties& soil,
+                                        const excitation::ExcitationData& excitation,
+                                        const site::AmplificationFactors& factors) {
+  std::vector<std::string> warnings;
+  // The formulas take the bedrock as stiffer than the soil above it.
+  const float Vb =
+      analysisCase.layerCount >= 1 && analysisCase.layerCount <= cases::kMaxLayers
+          ? analysisCase.layers[static_cast<std::size_t>(analysisCase.layerCount - 1)].Vs
+          : 0.0f;
+  if (analysisCase.layerCount > 1 && std::isfinite(soil.Vso) && !(Vb > soil.Vso)) {
+    warnings.push_back("the bedrock velocity " + textio::realText(Vb) +
+                       " m/s is not above the soil's Vs,o of " + resultsText(soil.Vso) + " m/s");
+  }
+  // The computed values of the results file, in its order.
+  struct NamedResult {
+    const char* name;
+    float value;
+  };
+  const NamedResult results[] = {
+      {"Htot", soil.Htot},
+      {"Vs,o", soil.Vso},
+      {"Ts,el", soil.TsEl},
+      {"Ts", soil.Ts},
+      {"Tb", soil.Tb},
+      {"amax,b", excitation.amaxB},
+      {"Te", excitation.Te},
+      {"Aa", factors.Aa},
+      {"Av", factors.Av},
+      {"Asa,p*", factors.AsaPStar},
+      {"Asa,r*", factors.AsaRStar},
+  };
+  for (const NamedResult& result : results) {
+    if (!std::isfinite(result.value)) {
+      warnings.push_back(std::string(result.name) + " is " + textio::realText(result.value) +
+                         " in the results file");
+    }
+  }
+  return warnings;
 }
 
 int32_t confirmN(textio::RunChannels& channels, int32_t N) {
@@ -79,11 +187,15 @@ void runAnalysis(textio::RunChannels& channels) {
   channels.writeRecords(Channel::ConsoleOutput, kInputModeQuestion);
   channels.readFreeForm(Channel::ConsoleInput, {items->inputMode});
 
-  // The case: read from its file, or typed in and saved at once.
-  if (items->inputMode == kReadCaseFile) {
+  // The case: read from its file, or typed in and saved at once (never over the accelerogram).
+  const CaseSource source =
+      items->inputMode == kReadCaseFile ? CaseSource::CaseFile : CaseSource::Dialog;
+  if (source == CaseSource::CaseFile) {
     cases::loadCaseFile(channels, analysisCase);
+    warnAll(channels, cases::caseWarnings(analysisCase));
   } else {
     cases::enterCase(channels, analysisCase);
+    refuseWritingAnInput(channels, "case file", analysisCase.caseFileName, analysisCase, source);
     cases::saveCaseFile(channels, analysisCase);
   }
 
@@ -91,8 +203,13 @@ void runAnalysis(textio::RunChannels& channels) {
   excitation::checkExcitationInputs(motion, range);
   items->excitation =
       excitation::analyseExcitation(excitation::readAccelerogram(channels, motion), motion, range);
-  items->excitation.Te = confirmTe(channels, items->excitation.Te);
-  items->excitation.N = confirmN(channels, items->excitation.N);
+  const float calculatedTe = items->excitation.Te;
+  items->excitation.Te = confirmTe(channels, calculatedTe);
+  warnIf(channels,
+         typedTeWarning(items->excitation.Te, calculatedTe, excitation::periodGrid(range)));
+  const int32_t calculatedN = items->excitation.N;
+  items->excitation.N = confirmN(channels, calculatedN);
+  warnIf(channels, noCyclesWarning(items->excitation.N, calculatedN, motion.cycleRatio));
 
   // Site response model.
   items->soil =
@@ -108,10 +225,15 @@ void runAnalysis(textio::RunChannels& channels) {
   channels.readFreeForm(Channel::ConsoleInput, {items->names.resultsFileName});
   channels.writeRecords(Channel::ConsoleOutput, kSpectraNameQuestion);
   channels.readFreeForm(Channel::ConsoleInput, {items->names.spectraFileName});
+  refuseWritingAnInput(channels, "results file", items->names.resultsFileName, analysisCase,
+                       source);
+  refuseWritingAnInput(channels, "spectra file", items->names.spectraFileName, analysisCase,
+                       source);
 
   reports::writeResultsFile(channels, analysisCase, items->soil, items->excitation, items->factors,
                             items->names);
   reports::writeSpectraFile(channels, items->surface, items->excitation, items->names);
+  warnAll(channels, resultWarnings(analysisCase, items->soil, items->excitation, items->factors));
 
   // Completion: a scripted run whose input ends without the last empty line is not a failure.
   channels.writeRecords(Channel::ConsoleOutput, kCompletion);
