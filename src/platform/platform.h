@@ -122,6 +122,32 @@ struct ProcessEnd {
 // Waits for `child` to end, and releases it.
 ProcessEnd waitForProcess(ChildProcess& child);
 
+// What a name denotes, its links followed.
+enum class FileKind {
+  None,     // nothing, or nothing that can be looked at
+  Regular,  // a file of data
+  Folder,
+  Other,  // a device, a pipe or a socket: it may never end, or block until another program writes
+};
+
+// The kind of the file that `path` names, found without opening it.
+FileKind kindOfPath(const std::string& path);
+
+// Creates `path` as a new empty file, open for writing; fails when any file of that name exists.
+OpenResult createNewFile(const std::string& path);
+
+// Writes what the system holds of the open file `fd` to its medium; false when it cannot be.
+bool syncFile(int fd);
+
+// Gives the file `from` the name `to` in one step, replacing the file `to` (in the same folder)
+// if there is one; until then `to` is left as it was. As opening `to` for writing would, it fails
+// when `to` is a folder or a file that may not be written. False with the system's words in
+// `reason`.
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason);
+
+// Removes the file `path`; false when it cannot.
+bool removeFile(const std::string& path);
+
 // The descriptors of the standard streams.
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;

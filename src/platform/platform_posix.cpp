@@ -209,4 +209,61 @@ ProcessEnd waitForProcess(ChildProcess& child) {
   return end;
 }
 
+FileKind kindOfPath(const std::string& path) {
+  struct stat status {};
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) {
+    return FileKind::None;
+  }
+  if (S_ISREG(status.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(status.st_mode)) return FileKind::Folder;
+  return FileKind::Other;
+}
+
+OpenResult createNewFile(const std::string& path) {
+  OpenResult result;
+  if (path.find('\0') != std::string::npos) {
+    result.failure = OpenFailure::InvalidName;
+    return result;
+  }
+  result.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (result.fd >= 0) return result;
+  const int error = errno;
+  result.reason = std::strerror(error);
+  result.failure = failureOf(error);
+  return result;
+}
+
+bool syncFile(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // A file that cannot be synchronised (a pipe, a device) holds nothing to write out.
+    return errno == EINVAL || errno == EROFS;
+  }
+  return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason) {
+  // rename() asks only the folder; the file itself is asked as opening it for writing would.
+  struct stat status {};
+  if (::stat(to.c_str(), &status) == 0) {
+    int refusal = 0;
+    if (S_ISDIR(status.st_mode)) {
+      refusal = EISDIR;
+    } else if (::access(to.c_str(), W_OK) != 0) {
+      refusal = errno;
+    }
+    if (refusal != 0) {
+      reason = std::strerror(refusal);
+      return false;
+    }
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace terraquake::platform

@@ -486,4 +486,73 @@ ProcessEnd waitForProcess(ChildProcess& child) {
   return end;
 }
 
+FileKind kindOfPath(const std::string& path) {
+  std::wstring name;
+  if (!widen(path, name) || name.empty() || !isValidName(name)) return FileKind::None;
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!isValid(handle)) return FileKind::None;
+  FileKind kind = FileKind::Other;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) {
+    kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder
+                                                                          : FileKind::Regular;
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+OpenResult createNewFile(const std::string& path) {
+  OpenResult result;
+  std::wstring name;
+  if (!widen(path, name) || name.empty() || !isValidName(name)) {
+    result.failure = OpenFailure::InvalidName;
+    result.reason = "not a valid file name";
+    return result;
+  }
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(handle)) {
+    const DWORD error = GetLastError();
+    result.reason = describeError(error);
+    result.failure = failureOf(error, name);
+    return result;
+  }
+  result.fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+  if (result.fd < 0) {
+    CloseHandle(handle);
+    result.failure = OpenFailure::Other;
+    result.reason = "no descriptor left";
+  }
+  return result;
+}
+
+bool syncFile(int fd) {
+  const HANDLE handle = handleOf(fd);
+  if (!isValid(handle)) return false;
+  // A console or a pipe holds nothing to write out.
+  return GetFileType(handle) != FILE_TYPE_DISK || FlushFileBuffers(handle) != 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason) {
+  std::wstring source;
+  std::wstring target;
+  if (!widen(from, source) || !widen(to, target)) {
+    reason = "not a valid file name";
+    return false;
+  }
+  // A read-only file or a folder at `to` is refused (access denied), as opening it would be.
+  if (MoveFileExW(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  reason = describeError(GetLastError());
+  return false;
+}
+
+bool removeFile(const std::string& path) {
+  std::wstring name;
+  return widen(path, name) && DeleteFileW(name.c_str()) != 0;
+}
+
 }  // namespace terraquake::platform
