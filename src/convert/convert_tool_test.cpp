@@ -1,7 +1,14 @@
 // terraquake-convert run as a program: its arguments, output file, messages and exit status.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+#include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,21 +172,210 @@ TEST_F(ConvertTool, Refusals) {
   EXPECT_FALSE(fs::exists(dir_ / "one.txt.txt"));
 }
 
-// Input that the line reader refuses: a folder, which opens but cannot be read, and a line longer
-// than 4096 characters.
+// Input that the line reader refuses: a line longer than 4096 characters.
 TEST_F(ConvertTool, UnreadableInput) {
-  fs::create_directory(dir_ / "folder.at2");
   writeFile(dir_ / "long.txt", "0.1\n0.2\n" + std::string(5000, '3') + "\n");
-  const ToolRun folder = run({"folder.at2"});
-  EXPECT_EQ(folder.status, 1);
-  EXPECT_EQ(folder.err, "terraquake: error: cannot read folder.at2\n");
-  EXPECT_EQ(folder.out, "");
   const ToolRun longLine = run({"long.txt", "--dt", "0.01"});
   EXPECT_EQ(longLine.status, 1);
   EXPECT_EQ(longLine.err, "terraquake: error: line 3 of long.txt is longer than 4096 characters\n");
   EXPECT_EQ(longLine.out, "");
-  EXPECT_FALSE(fs::exists(dir_ / "folder.at2.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "long.txt.txt"));
 }
+
+// Evenly spaced times from 1000 s: accepted, their step is DT, and --dt replaces it with a
+// warning.
+TEST_F(ConvertTool, LateTimeColumn) {
+  writeFile(dir_ / "late.txt",
+            "1000.000 0.01\n1000.005 0.01\n1000.010 0.01\n1000.015 0.01\n"
+            "1000.020 0.01\n1000.025 0.01\n1000.030 0.01\n1000.035 0.01\n");
+  const ToolRun result = run({"late.txt"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "late.txt: 8 points, DT 0.005 s, peak 0.01 g at sample 1 (t = 0.005 s)\n"
+            "Wrote late.txt.txt. Type into the case:\n"
+            "  Accelerogram file -> late.txt.txt\n"
+            "  Number of points  -> 8\n"
+            "  DT (sec)          -> 0.005\n");
+  const ToolRun given = run({"late.txt", "--dt", "0.01", "-o", "given.txt"});
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err,
+            "terraquake: warning: --dt 0.01 s replaces the step 0.005 s of the time column of "
+            "late.txt\n");
+  EXPECT_EQ(readFile(dir_ / "given.txt"),
+            "Converted from late.txt (time and acceleration columns): 8 points, DT 0.01 s, "
+            "acceleration in g\r\n"
+            " 0.010000 0.010000 0.010000 0.010000 0.010000 0.010000 0.010000 0.010000\r\n");
+}
+
+#ifndef _WIN32
+// A run of the tool with `inChild` called in it just before it starts (POSIX).
+ToolRun runWith(const fs::path& folder, const std::vector<std::string>& arguments,
+                void (*inChild)()) {
+  terraquake::test_support::ProgramRun tool;
+  tool.argv = {TERRAQUAKE_CONVERT_BINARY};
+  tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
+  tool.folder = folder;
+  tool.outFile = folder / ".stdout";
+  tool.errFile = folder / ".stderr";
+  tool.inChild = inChild;
+  return terraquake::test_support::runProgram(tool);
+}
+
+// The names in `folder`, hidden ones too.
+std::set<std::string> entriesOf(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// One column of `count` samples, 0.001 g each.
+std::string samplesText(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "0.001\n";
+  return text;
+}
+
+// Files may grow to 4096 bytes; a write past that fails (the signal it would raise is ignored), as
+// on a full disk.
+constexpr rlimit kFileSizeLimit = {4096, 4096};
+void limitFileSize() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &kFileSizeLimit);
+}
+
+// A full disk: the output is refused, the good file of that name stays as it was, and no
+// temporary file is left behind.
+TEST_F(ConvertTool, FullDiskKeepsTheOldFile) {
+  // 2000 samples are 250 records of 74 characters: beyond the limit.
+  writeFile(dir_ / "long.txt", samplesText(2000));
+  writeFile(dir_ / "long.txt.txt", "the good old file\r\n");
+  const ToolRun full = runWith(dir_, {"long.txt", "--dt", "0.01"}, limitFileSize);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "terraquake: error: cannot write long.txt.txt\n");
+  EXPECT_EQ(full.out, "");
+  EXPECT_EQ(readFile(dir_ / "long.txt.txt"), "the good old file\r\n");
+
+  const ToolRun fresh = runWith(dir_, {"long.txt", "--dt", "0.01", "-o", "new.txt"}, limitFileSize);
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_EQ(fresh.err, "terraquake: error: cannot write new.txt\n");
+  EXPECT_EQ(entriesOf(dir_),
+            (std::set<std::string>{".stderr", ".stdout", "long.txt", "long.txt.txt"}));
+
+  // Without the limit the old file is replaced whole.
+  const ToolRun room = run({"long.txt", "--dt", "0.01"});
+  EXPECT_EQ(room.status, 0) << room.err;
+  std::string converted =
+      "Converted from long.txt (acceleration column): 2000 points, DT 0.01 s, acceleration in g"
+      "\r\n";
+  for (int record = 0; record < 250; ++record) {
+    for (int k = 0; k < 8; ++k) converted += " 0.001000";
+    converted += "\r\n";
+  }
+  EXPECT_EQ(readFile(dir_ / "long.txt.txt"), converted);
+  EXPECT_EQ(entriesOf(dir_),
+            (std::set<std::string>{".stderr", ".stdout", "long.txt", "long.txt.txt"}));
+}
+
+// The output may not replace the record being converted, whatever name or link denotes it; the
+// refusal comes before anything is read or written.
+TEST_F(ConvertTool, OutputNamedAfterItsInput) {
+  writeFile(dir_ / "rec.at2", kPeer);
+  fs::create_symlink("rec.at2", dir_ / "link.at2");
+  fs::create_hard_link(dir_ / "rec.at2", dir_ / "hard.at2");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"rec.at2", "-o", "rec.at2"},
+       "terraquake: error: cannot create rec.at2: it is the input record rec.at2\n"},
+      {{"rec.at2", "-o", "./rec.at2"},
+       "terraquake: error: cannot create ./rec.at2: it is the input record rec.at2\n"},
+      {{"rec.at2", "-o", "link.at2"},
+       "terraquake: error: cannot create link.at2: it is the input record rec.at2\n"},
+      {{"rec.at2", "-o", "hard.at2"},
+       "terraquake: error: cannot create hard.at2: it is the input record rec.at2\n"},
+      {{"link.at2", "-o", "rec.at2"},
+       "terraquake: error: cannot create rec.at2: it is the input record link.at2\n"},
+      {{"-o", (dir_ / "rec.at2").string(), "rec.at2", "--units", "cm/s2"},
+       "terraquake: error: cannot create " + (dir_ / "rec.at2").string() +
+           ": it is the input record rec.at2\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun result = run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(dir_ / "rec.at2"), kPeer) << c.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.at2"));
+  EXPECT_EQ(entriesOf(dir_),
+            (std::set<std::string>{".stderr", ".stdout", "hard.at2", "link.at2", "rec.at2"}));
+}
+
+// Only a regular file is read: a device that never ends, a pipe that would wait for a writer and a
+// folder are refused at once.
+TEST_F(ConvertTool, InputThatIsNoRegularFile) {
+  fs::create_directory(dir_ / "folder.at2");
+  ASSERT_EQ(mkfifo((dir_ / "pipe.txt").c_str(), 0600), 0);
+  struct Case {
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "terraquake: error: cannot open /dev/zero: it is not a regular file\n"},
+      {"pipe.txt", "terraquake: error: cannot open pipe.txt: it is not a regular file\n"},
+      {"folder.at2", "terraquake: error: cannot open folder.at2: it is a folder\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun result = run({c.input, "--dt", "0.01", "-o", "out.txt"});
+    EXPECT_EQ(result.status, 1) << c.input;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+// What an output name may denote: a link is written through (it stays a link, and the file it
+// names keeps its permissions), a device is written as it stands, a folder and a read-only file
+// are refused and left as they are.
+TEST_F(ConvertTool, OutputsOfEveryKind) {
+  writeFile(dir_ / "acc.txt", samplesText(8));
+  const std::string converted =
+      "Converted from acc.txt (acceleration column): 8 points, DT 0.01 s, acceleration in g\r\n"
+      " 0.001000 0.001000 0.001000 0.001000 0.001000 0.001000 0.001000 0.001000\r\n";
+  fs::create_directory(dir_ / "motions");
+  writeFile(dir_ / "motions" / "site.txt", "old\r\n");
+  fs::permissions(dir_ / "motions" / "site.txt", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("motions/site.txt", dir_ / "current.txt");
+  const ToolRun linked = run({"acc.txt", "--dt", "0.01", "-o", "current.txt"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "current.txt"));
+  EXPECT_EQ(readFile(dir_ / "motions" / "site.txt"), converted);
+  EXPECT_EQ(fs::status(dir_ / "motions" / "site.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(entriesOf(dir_ / "motions"), (std::set<std::string>{"site.txt"}));
+
+  const ToolRun device = run({"acc.txt", "--dt", "0.01", "-o", "/dev/null"});
+  EXPECT_EQ(device.status, 0) << device.err;
+
+  const ToolRun folder = run({"acc.txt", "--dt", "0.01", "-o", "motions"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "terraquake: error: cannot create motions: it is a folder\n");
+
+  writeFile(dir_ / "kept.txt", "kept\r\n");
+  fs::permissions(dir_ / "kept.txt", fs::perms::owner_read);
+  const ToolRun readOnly = runWith(dir_, {"acc.txt", "--dt", "0.01", "-o", "kept.txt"},
+                                   terraquake::test_support::dropFileModeCapabilities);
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_EQ(readOnly.err, "terraquake: error: cannot create kept.txt: Permission denied\n");
+  EXPECT_EQ(readFile(dir_ / "kept.txt"), "kept\r\n");
+  EXPECT_EQ(entriesOf(dir_), (std::set<std::string>{".stderr", ".stdout", "acc.txt", "current.txt",
+                                                    "kept.txt", "motions"}));
+}
+#endif
 
 }  // namespace

@@ -125,6 +125,8 @@ std::string numberText(const char* format, double value) {
 
 int runConvert(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv);
+  terraquake::textio::refuseOutputOverInput(arguments.outputFile, arguments.inputFile,
+                                            "the input record");
 
   // The samples are large for the stack.
   const auto source = std::make_unique<convert::SourceRecord>();

@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "textio/fixed_text.h"
 #include "textio/free_form.h"
+#include "textio/input_stream.h"
 #include "textio/line_reader.h"
 
 namespace terraquake::convert {
@@ -33,10 +36,11 @@ constexpr std::size_t kMaxValuesPerLine = 64;
 constexpr int32_t kPeerHeaderLines = 4;
 
 // Time steps of a time column may differ from the first by this fraction of it (the times are
-// written with few digits and read as single precision).
+// often written with few digits).
 constexpr int32_t kStepToleranceDivisor = 100;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kNoTime = std::numeric_limits<double>::quiet_NaN();
 
 using textio::lineLocation;
 using textio::LineReader;
@@ -81,6 +85,24 @@ std::string secondsText(double seconds) {
   std::array<char, 64> text{};
   std::snprintf(text.data(), text.size(), "%.6g", seconds);
   return text.data();
+}
+
+// The time of a two-column line, in double precision. The reader's single-precision value steps
+// unevenly at late times (floats lie 6.1e-5 s apart at 1000 s, 1.2 % of a 0.005 s step), so the
+// first value, which the reader has already taken as a number, is converted again from its digits
+// (D and Q exponents read as E, as the reader does).
+double timeOf(std::string_view text) {
+  textio::FixedText<textio::TextLine::kMaxChars> first;
+  InputStream input(text);
+  const Target targets[] = {first};
+  if (textio::readFreeFormValues(input, targets) != ReadStatus::Ok) return kNoTime;
+  std::string digits(first.trimmed());
+  for (char& c : digits) {
+    if (c == 'D' || c == 'd' || c == 'Q' || c == 'q') c = 'e';
+  }
+  char* end = nullptr;
+  const double time = std::strtod(digits.c_str(), &end);
+  return end == digits.c_str() + digits.size() ? time : kNoTime;
 }
 
 // The values of one line, read free-form.
@@ -303,7 +325,12 @@ bool readColumns(LineReader& lines, std::string_view fileName, const ConvertOpti
       return false;
     }
     if (columns == 2) {
-      const double time = values.values[0];
+      const double time = timeOf(text);
+      if (!std::isfinite(time)) {
+        error = lineLocation(fileName, lineNumber) +
+                " holds a time that is not a number: " + quoted(text);
+        return false;
+      }
       if (record.pointCount == 0) {
         firstTime = time;
       } else if (record.pointCount == 1) {

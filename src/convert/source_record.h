@@ -1,6 +1,7 @@
 // Acceleration records as they come from elsewhere, read into samples in g: the PEER
 // strong-motion format (.AT2) and plain text with one column (acceleration) or two (time and
-// acceleration). Every number goes through textio's free-form reader.
+// acceleration). Every number goes through textio's free-form reader; a time column is then read
+// again in double precision, so that evenly spaced late times stay evenly spaced.
 #pragma once
 
 #include <array>

@@ -242,6 +242,33 @@ TEST(ColumnRecord, TimeStepGiven) {
   EXPECT_EQ(same.warnings, "");
 }
 
+// Evenly spaced times that start late: at 1000 s floats lie 6.1e-5 s apart, so times read in
+// single precision would step by 0.00494 s and 0.00500 s in turn; read in double they step evenly.
+TEST(ColumnRecord, LateTimes) {
+  std::string text;
+  for (const char* time : {"1000.000", "1000.005", "1000.010", "1000.015", "1000.020", "1000.025",
+                           "1000.030", "1000.035", "1000.040", "1000.045"}) {
+    text += std::string(time) + "  0.1\n";
+  }
+  const Read read = readText(text);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(read.record->DT, 0.005f);
+  EXPECT_EQ(read.record->pointCount, 10);
+
+  // The exponent letters of the reader (D, Q, E) and a sign.
+  const Read exponents = readText("1.000000D3 1\n+1.000005d+3 2\n1.00001Q3 3\n1.000015e3 4\n");
+  ASSERT_TRUE(exponents.ok) << exponents.error;
+  EXPECT_EQ(exponents.record->DT, 0.005f);
+
+  // --dt replaces the step as it does for early times.
+  const Read given = readText(text, withDT(0.01f));
+  ASSERT_TRUE(given.ok) << given.error;
+  EXPECT_EQ(given.record->DT, 0.01f);
+  EXPECT_EQ(given.warnings,
+            "--dt 0.01 s replaces the step 0.005 s of the time column of rec.at2\n");
+  EXPECT_EQ(readText(text, withDT(0.005f)).warnings, "");
+}
+
 // Lines longer than the line reader takes (4096 characters), wherever they stand. One of the first
 // four lines is held while the format is decided: a column file reports it only when its turn
 // comes, and a PEER record's header lines are only searched.

@@ -1,25 +1,153 @@
 #include "textio/tool_files.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <random>
+#include <string>
 
 #include "platform/platform.h"
 #include "textio/run_error.h"
 
 namespace terraquake::textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Links followed from an output name to the file it denotes, at most (as many as Linux follows).
+constexpr int32_t kMaxLinks = 40;
+
+// Names tried for the temporary file before giving up: each is new unless another run holds it.
+constexpr int32_t kTemporaryNameAttempts = 100;
+
+fs::path pathOf(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string nameOf(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+[[noreturn]] void refuseCreating(const std::string& name, const std::string& reason) {
+  throw Refusal("cannot create " + name + ": " + reason);
+}
+
+// The file that `name` denotes for writing, as opening it would find it: a link leads on to the
+// file it names (which need not exist yet); `name` itself when it is no link.
+std::string writtenFile(const std::string& name) {
+  try {
+    fs::path path = pathOf(name);
+    std::error_code error;
+    for (int32_t links = 0; fs::is_symlink(path, error); ++links) {
+      if (links == kMaxLinks) refuseCreating(name, "too many links");
+      const fs::path next = fs::read_symlink(path, error);
+      if (error) refuseCreating(name, error.message());
+      path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return nameOf(path);
+  } catch (const Refusal&) {
+    throw;
+  } catch (const std::exception&) {
+    // A name that the file system's path cannot hold (no valid UTF-8 on Windows).
+    refuseCreating(name, "not a valid file name");
+  }
+}
+
+// A temporary file new in the folder of `file`: its name, and its descriptor in `fd`.
+std::string createTemporaryBeside(const std::string& name, const std::string& file, int& fd) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  const fs::path folder = pathOf(file).parent_path();
+  for (int32_t attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string leaf = ".terraquake-";
+    for (int32_t k = 0; k < 6; ++k) leaf += kLetters[letter(random)];
+    leaf += ".tmp";
+    const std::string temporary = nameOf(folder / leaf);
+    const platform::OpenResult created = platform::createNewFile(temporary);
+    if (created.fd >= 0) {
+      fd = created.fd;
+      return temporary;
+    }
+    // Only a name already taken is worth another try.
+    if (platform::kindOfPath(temporary) == platform::FileKind::None) {
+      refuseCreating(name, created.reason);
+    }
+  }
+  refuseCreating(name, "no temporary file name is free in its folder");
+}
+
+// The permissions of the file being replaced go to its replacement, unless it may not be written
+// (then the replacement is refused, and the temporary file must stay removable).
+void keepPermissions(const std::string& file, const std::string& temporary) {
+  std::error_code error;
+  const fs::perms permissions = fs::status(pathOf(file), error).permissions();
+  if (error || (permissions & fs::perms::owner_write) == fs::perms::none) return;
+  fs::permissions(pathOf(temporary), permissions, error);
+}
+
+// A device or a pipe: written as it stands, there is no file to keep.
+void writeInPlace(const std::string& name, const std::string& text) {
+  const platform::OpenResult opened = platform::openFile(name, platform::OpenMode::WriteOrCreate);
+  if (opened.fd < 0) refuseCreating(name, opened.reason);
+  const bool written = platform::writeAll(opened.fd, text);
+  platform::closeFile(opened.fd);
+  if (!written) throw Refusal("cannot write " + name);
+}
+
+}  // namespace
 
 int openToolInput(const std::string& name) {
+  switch (platform::kindOfPath(name)) {
+    case platform::FileKind::Folder:
+      throw Refusal("cannot open " + name + ": it is a folder");
+    case platform::FileKind::Other:
+      throw Refusal("cannot open " + name + ": it is not a regular file");
+    case platform::FileKind::Regular:
+    case platform::FileKind::None:  // the open tells why
+      break;
+  }
   const platform::OpenResult opened = platform::openFile(name, platform::OpenMode::ReadExisting);
   if (opened.fd < 0) throw Refusal("cannot open " + name + ": " + opened.reason);
   return opened.fd;
 }
 
+void refuseOutputOverInput(const std::string& outputName, const std::string& inputName,
+                           std::string_view role) {
+  platform::FileIdentity output;
+  platform::FileIdentity input;
+  if (platform::identityOfPath(outputName, output) && platform::identityOfPath(inputName, input) &&
+      output == input) {
+    throw Refusal("cannot create " + outputName + ": it is " + std::string(role) + " " + inputName);
+  }
+}
+
 void writeToolOutput(const std::string& name, const std::string& text) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) throw Refusal("cannot create " + name + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) throw Refusal("cannot write " + name);
+  switch (platform::kindOfPath(name)) {
+    case platform::FileKind::Folder:
+      refuseCreating(name, "it is a folder");
+    case platform::FileKind::Other:
+      writeInPlace(name, text);
+      return;
+    case platform::FileKind::Regular:
+    case platform::FileKind::None:
+      break;
+  }
+  const std::string file = writtenFile(name);
+  int fd = -1;
+  const std::string temporary = createTemporaryBeside(name, file, fd);
+  keepPermissions(file, temporary);
+  const bool complete = platform::writeAll(fd, text) && platform::syncFile(fd);
+  platform::closeFile(fd);
+  std::string reason;
+  if (!complete || !platform::replaceFile(temporary, file, reason)) {
+    platform::removeFile(temporary);
+    if (!complete) throw Refusal("cannot write " + name);
+    refuseCreating(name, reason);
+  }
 }
 
 int runTool(int argc, char** argv, int (*tool)(int argc, char** argv)) {

@@ -7,11 +7,23 @@
 
 namespace terraquake::textio {
 
-// The descriptor of `name` opened for reading; throws Refusal "cannot open NAME: REASON".
+// The descriptor of `name` opened for reading; throws Refusal "cannot open NAME: REASON". Only a
+// regular file is read: a folder, a device or a pipe (which may never end, or keep the tool
+// waiting for another program) is refused before it is opened.
 int openToolInput(const std::string& name);
 
-// Writes `text` as the whole file `name`; throws Refusal "cannot create NAME: REASON" or
-// "cannot write NAME".
+// Refuses, before anything is written, an output that would replace an input of the tool: throws
+// Refusal "cannot create OUTPUT: it is ROLE INPUT" (ROLE: "the spectra file", ...) when both
+// names denote one existing file, by the same name, another name or a link. An output that does
+// not exist yet is no input.
+void refuseOutputOverInput(const std::string& outputName, const std::string& inputName,
+                           std::string_view role);
+
+// Writes `text` as the whole file `name`, or refuses with Refusal "cannot create NAME: REASON" or
+// "cannot write NAME". The text goes to a temporary file ".terraquake-XXXXXX.tmp" in the folder of
+// the file that `name` denotes (a link's target), which takes that file's place only once it is
+// complete; a file of that name stays as it was until then, and the temporary file is removed
+// when anything fails. A device (/dev/null) is written as it is.
 void writeToolOutput(const std::string& name, const std::string& text);
 
 // A companion tool's main: runs `tool`, and turns a Refusal or RunError thrown by it into its
