@@ -4,16 +4,16 @@
 //
 // usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE]
 //                       [--overlay SPECTRA_FILE...]
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "plot/spectra_table.h"
 #include "plot/svg_plot.h"
+#include "plot/table_length.h"
 #include "textio/input_stream.h"
 #include "textio/run_error.h"
 #include "textio/tool_files.h"
@@ -70,6 +70,17 @@ Arguments parseArguments(int argc, char** argv) {
   return arguments;
 }
 
+// Reads the tool's input file `name` with `read(input, error)`, and refuses with its error.
+template <typename Read>
+void readToolInput(const std::string& name, Read&& read) {
+  const int fd = openToolInput(name);
+  terraquake::textio::InputStream input(fd);
+  std::string error;
+  const bool complete = read(input, error);
+  terraquake::platform::closeFile(fd);
+  if (!complete) refuse("%s", error.c_str());
+}
+
 int runPlot(int argc, char** argv) {
   using namespace terraquake;
   const Arguments arguments = parseArguments(argc, argv);
@@ -77,25 +88,37 @@ int runPlot(int argc, char** argv) {
     std::printf("%s\n", kUsage);
     return 0;
   }
+  textio::refuseOutputOverInput(arguments.outputFile, arguments.spectraFile, "the spectra file");
+  if (!arguments.resultsFile.empty()) {
+    textio::refuseOutputOverInput(arguments.outputFile, arguments.resultsFile, "the results file");
+  }
+  for (const std::string& name : arguments.overlayFiles) {
+    textio::refuseOutputOverInput(arguments.outputFile, name, "the overlaid spectra file");
+  }
 
   static plot::SpectraTable table;
-  std::string error;
-  {
-    const int fd = openToolInput(arguments.spectraFile);
-    textio::InputStream input(fd);
-    const bool read = plot::readSpectraTable(input, arguments.spectraFile, table, error);
-    ::close(fd);
-    if (!read) refuse("%s", error.c_str());
-  }
+  readToolInput(arguments.spectraFile, [&](textio::InputStream& input, std::string& error) {
+    return plot::readSpectraTable(input, arguments.spectraFile, table, error);
+  });
 
   plot::PeriodMarks marks;
   if (!arguments.resultsFile.empty()) {
-    const int fd = openToolInput(arguments.resultsFile);
-    textio::InputStream input(fd);
     std::string warnings;
-    const bool read = plot::readPeriodMarks(input, arguments.resultsFile, marks, error, warnings);
-    ::close(fd);
-    if (!read) refuse("%s", error.c_str());
+    readToolInput(arguments.resultsFile, [&](textio::InputStream& input, std::string& error) {
+      return plot::readPeriodMarks(input, arguments.resultsFile, marks, error, warnings);
+    });
+    // The table against the period grid of the run's case file: a table cut short looks whole.
+    plot::RunFileNames names;
+    readToolInput(arguments.resultsFile, [&](textio::InputStream& input, std::string& error) {
+      return plot::readRunFileNames(input, arguments.resultsFile, names, error);
+    });
+    if (!names.caseFile.empty()) {
+      const std::string casePath = plot::caseFilePath(arguments.resultsFile, names);
+      textio::refuseOutputOverInput(arguments.outputFile, casePath, "the case file");
+      const std::string lengthWarning =
+          plot::tableLengthWarning(table, arguments.spectraFile, casePath, arguments.resultsFile);
+      if (!lengthWarning.empty()) warnings += lengthWarning + "\n";
+    }
     printWarnings(warnings);
   }
 
@@ -103,12 +126,11 @@ int runPlot(int argc, char** argv) {
   std::vector<const plot::SpectraTable*> overlaid;
   for (const std::string& name : arguments.overlayFiles) {
     overlays.push_back(std::make_unique<plot::SpectraTable>());
-    const int fd = openToolInput(name);
-    textio::InputStream input(fd);
-    const bool read = plot::readSpectraTable(input, name, *overlays.back(), error);
-    ::close(fd);
-    if (!read) refuse("%s", error.c_str());
-    overlaid.push_back(overlays.back().get());
+    plot::SpectraTable& overlay = *overlays.back();
+    readToolInput(name, [&](textio::InputStream& input, std::string& error) {
+      return plot::readSpectraTable(input, name, overlay, error);
+    });
+    overlaid.push_back(&overlay);
   }
 
   std::string svg;
@@ -117,7 +139,9 @@ int runPlot(int argc, char** argv) {
 
   std::printf("%s: %d %s plotted into %s\n", arguments.spectraFile.c_str(), table.rowCount,
               table.rowCount == 1 ? "row" : "rows", arguments.outputFile.c_str());
-  if (table.rowCount == 0) std::printf("  the file holds its heading only: empty panels\n");
+  if (table.rowCount == 0 && table.skippedRows == 0) {
+    std::printf("  the file holds its heading only: empty panels\n");
+  }
   if (!overlaid.empty()) {
     std::printf("  under it the PSA-surface of %zu overlaid %s\n", overlaid.size(),
                 overlaid.size() == 1 ? "file" : "files");
@@ -125,6 +149,10 @@ int runPlot(int argc, char** argv) {
   if (table.skippedValues > 0) {
     std::printf("  %d %s not a finite number (NaN, Infinity or asterisks): not plotted\n",
                 table.skippedValues, table.skippedValues == 1 ? "value is" : "values are");
+  }
+  if (table.skippedRows > 0) {
+    std::printf("  %d %s no row of five values: left out\n", table.skippedRows,
+                table.skippedRows == 1 ? "line is" : "lines are");
   }
   return 0;
 }

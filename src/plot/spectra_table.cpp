@@ -45,22 +45,67 @@ float realOrNaN(std::string_view text) {
   return value;
 }
 
-// One row: read free-form as five values, which also takes rows re-saved with other spacing. When
-// some value is not a number ("NaN", "Infinity", asterisks), the five 12-column fields of the
-// program's layout are read one by one, so that only the values that are not numbers are lost.
-void readRow(std::string_view text, SpectrumRow& row) {
-  std::array<float, kRowFields> values{};
-  values.fill(std::numeric_limits<float>::quiet_NaN());
-  InputStream whole(text);
-  const Target targets[] = {values[0], values[1], values[2], values[3], values[4]};
-  if (textio::readFreeFormValues(whole, targets) != ReadStatus::Ok) {
-    for (std::size_t k = 0; k < kRowFields; ++k) {
-      const std::size_t start = k * kFieldColumns;
-      values[k] = start < text.size() ? realOrNaN(text.substr(start, kFieldColumns))
-                                      : std::numeric_limits<float>::quiet_NaN();
+// A separator of the values of a row: blanks and tabs, and the commas and semicolons of a table
+// saved again by a spreadsheet.
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == ';';
+}
+
+// The values of a row as written between separators, at most kRowFields + 1 of them (one more
+// tells a row of too many). Returns their count.
+std::size_t splitValues(std::string_view text,
+                        std::array<std::string_view, kRowFields + 1>& items) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (count < items.size()) {
+    while (at < text.size() && isSeparator(text[at])) ++at;
+    if (at == text.size()) break;
+    const std::size_t start = at;
+    while (at < text.size() && !isSeparator(text[at])) ++at;
+    items[count++] = text.substr(start, at - start);
+  }
+  return count;
+}
+
+// Whether `text` is a row in the program's own layout: five 12-column fields, each one value
+// flush with its right edge, with blanks before it and no other separator. Only such a row is read
+// by its columns: there a value too wide for its field (asterisks, or a number wider than 12
+// columns) touches the one before it.
+bool isProgramRow(std::string_view text) {
+  text = withoutTrailingBlanks(text);
+  if (text.size() != kRowFields * kFieldColumns) return false;
+  for (std::size_t k = 0; k < kRowFields; ++k) {
+    const std::string_view field = text.substr(k * kFieldColumns, kFieldColumns);
+    std::size_t first = 0;
+    while (first < field.size() && field[first] == ' ') ++first;
+    if (first == field.size()) return false;
+    for (std::size_t i = first; i < field.size(); ++i) {
+      if (isSeparator(field[i])) return false;
     }
   }
+  return true;
+}
+
+// One row, into `row`; false when it cannot be read. A row of five values (separated by blanks,
+// tabs, commas or semicolons, so a table saved again from a spreadsheet is read too) is read value
+// by value, and a value that is not a number ("NaN", "Infinity", asterisks) is held as NaN. A row
+// of the program's layout in which a value touches the one before is read by its five 12-column
+// fields, so that only the values that are not numbers are lost. Any other row (fewer or more
+// values) is not read: its columns would cut through its values.
+bool readRow(std::string_view text, SpectrumRow& row) {
+  std::array<float, kRowFields> values{};
+  std::array<std::string_view, kRowFields + 1> items;
+  if (splitValues(text, items) == kRowFields) {
+    for (std::size_t k = 0; k < kRowFields; ++k) values[k] = realOrNaN(items[k]);
+  } else if (isProgramRow(text)) {
+    for (std::size_t k = 0; k < kRowFields; ++k) {
+      values[k] = realOrNaN(text.substr(k * kFieldColumns, kFieldColumns));
+    }
+  } else {
+    return false;
+  }
   row = {values[0], values[1], values[2], values[3], values[4]};
+  return true;
 }
 
 int32_t nanCount(const SpectrumRow& row) {
@@ -77,6 +122,7 @@ bool readSpectraTable(InputStream& input, std::string_view fileName, SpectraTabl
                       std::string& error) {
   table.rowCount = 0;
   table.skippedValues = 0;
+  table.skippedRows = 0;
   textio::LineReader lines(input, fileName);
   std::string_view line;
   while (lines.next(line, error)) {
@@ -86,6 +132,7 @@ bool readSpectraTable(InputStream& input, std::string_view fileName, SpectraTabl
     if (withoutTrailingBlanks(line) == reports::kSpectraHeading) {
       table.rowCount = 0;
       table.skippedValues = 0;
+      table.skippedRows = 0;
       continue;
     }
     if (isBlank(line)) continue;
@@ -94,7 +141,10 @@ bool readSpectraTable(InputStream& input, std::string_view fileName, SpectraTabl
       return false;
     }
     SpectrumRow& row = table.rows[static_cast<std::size_t>(table.rowCount)];
-    readRow(line, row);
+    if (!readRow(line, row)) {
+      ++table.skippedRows;
+      continue;
+    }
     table.skippedValues += nanCount(row);
     ++table.rowCount;
   }

@@ -16,7 +16,7 @@ namespace terraquake::plot {
 constexpr int32_t kMaxRows = textio::kCapacity;
 
 // One row of the spectra file. A value that is not a finite number in the file (NaN, Infinity,
-// a field of asterisks, a missing field) is held as NaN and is never plotted.
+// a field of asterisks) is held as NaN and is never plotted.
 struct SpectrumRow {
   float Tstr = 0.0f;        // period (s)
   float psaBedrock = 0.0f;  // bedrock pseudo-acceleration (g)
@@ -28,6 +28,7 @@ struct SpectrumRow {
 struct SpectraTable {
   int32_t rowCount = 0;
   int32_t skippedValues = 0;  // values of the rows held as NaN
+  int32_t skippedRows = 0;    // lines that are no row of five values, left out
   std::array<SpectrumRow, kMaxRows> rows{};
 };
 
@@ -44,7 +45,8 @@ struct PeriodMarks {
 
 // Reads a spectra file from `input`: the first line is its heading, every following line that is
 // not blank is one row. A line equal to the heading starts the table again, so that a spectra
-// table written after the results report in the same file is read from its own heading on.
+// table written after the results report in the same file is read from its own heading on. A line
+// that is no row of five values is left out and counted in skippedRows.
 // Returns false with `error` set when the file has no line, holds more than kMaxRows rows, has an
 // overlong line or cannot be read. `fileName` only appears in the messages.
 bool readSpectraTable(textio::InputStream& input, std::string_view fileName, SpectraTable& table,

@@ -73,8 +73,9 @@ TEST(SpectraTable, ProgramRows) {
   expectRow(read.table->rows[1], {0.02f, 0.252046f, 0.295118f, 1.17089f, 1.010541f}, "row 2");
 }
 
-// One row line each: what is a number is kept, what is not (NaN, Infinity, asterisks, a missing
-// field) is NaN. Touching 12-column fields are told apart by their columns.
+// One row line each: what is a number is kept, what is not (NaN, Infinity, asterisks) is NaN.
+// Five values between blanks, tabs, commas or semicolons are read value by value; touching
+// 12-column fields of the program's layout are told apart by their columns.
 TEST(SpectraTable, RowValues) {
   struct Case {
     std::string_view line;
@@ -96,10 +97,12 @@ TEST(SpectraTable, RowValues) {
        0},
       {"0.1\t0.2\t0.3\t0.4\t0.5", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 0},
       {"0.1,0.2, 0.3 ,0.4,0.5", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 0},
-      {"    0.100000    0.200000", {0.1f, 0.2f, kNaN, kNaN, kNaN}, 3},
-      {"    0.100000    0.200000    0.300000    0.400000    0.500000    9.000000",
-       {0.1f, 0.2f, 0.3f, 0.4f, 0.5f},
-       0},
+      {"0.1;0.2;0.3;0.4;0.5", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f}, 0},
+      // A degenerate run's table saved again: the 12-column fields would cut through the values
+      // (and read PSA-bedrock as 99924).
+      {"0.001000,0.299924,NaN,NaN,NaN", {0.001f, 0.299924f, kNaN, kNaN, kNaN}, 3},
+      {"0.001000\t0.299924\tNaN\tNaN\tNaN", {0.001f, 0.299924f, kNaN, kNaN, kNaN}, 3},
+      {"0.001 0.299924 NaN NaN NaN", {0.001f, 0.299924f, kNaN, kNaN, kNaN}, 3},
   };
   for (const Case& c : cases) {
     const Read read = readTable(records({kSpectraHeading, c.line}));
@@ -107,7 +110,36 @@ TEST(SpectraTable, RowValues) {
     ASSERT_EQ(read.table->rowCount, 1) << c.line;
     expectRow(read.table->rows[0], c.expected, c.line);
     EXPECT_EQ(read.table->skippedValues, c.skipped) << c.line;
+    EXPECT_EQ(read.table->skippedRows, 0) << c.line;
   }
+}
+
+// A line that is no row of five values is left out and counted, and the rows around it are read.
+TEST(SpectraTable, LinesLeftOut) {
+  const std::string_view lines[] = {
+      "0.1\t0.2\tNaN\t0.4",        // four columns
+      "0.1,0.2,0.3,0.4",           // four columns, all numbers
+      "    0.100000    0.200000",  // a row cut short
+      "    0.100000    0.200000    0.300000    0.400000    0.500000    9.000000",  // six
+      "0,001000;0,299924;NaN;NaN;NaN",  // decimal commas: seven items
+      // 60 columns, but a blank inside a field: not the program's layout.
+      "    0.100000 0.2 0000000    0.300000    2.000000    1.000000",
+      // Touching fields and a 61st column.
+      "    0.100000************************    2.000000    1.000000x"};
+  for (const std::string_view line : lines) {
+    const Read read = readTable(records({kSpectraHeading, "1 2 3 4 5", line, "6 7 8 9 10"}));
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.table->rowCount, 2) << line;
+    EXPECT_EQ(read.table->skippedRows, 1) << line;
+    EXPECT_EQ(read.table->skippedValues, 0) << line;
+    expectRow(read.table->rows[0], {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, line);
+    expectRow(read.table->rows[1], {6.0f, 7.0f, 8.0f, 9.0f, 10.0f}, line);
+  }
+  // The heading of the program, further down, starts the count again.
+  const Read again = readTable(records({"heading", "0.1,0.2", kSpectraHeading, "1 2 3 4 5"}));
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.table->rowCount, 1);
+  EXPECT_EQ(again.table->skippedRows, 0);
 }
 
 // The heading alone is an empty spectrum; no line at all is not a spectra file.
@@ -162,10 +194,11 @@ TEST(SpectraTable, OverlongLine) {
   const Read read = readTable(records({kSpectraHeading, std::string(4097, '1')}));
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.error, "line 2 of site.spc is longer than 4096 characters");
-  // 4096 characters are a line like any other (here a row of one number).
+  // 4096 characters are a line like any other (here one number, no row: left out).
   const Read longest = readTable(records({kSpectraHeading, std::string(4096, '1')}));
   EXPECT_TRUE(longest.ok) << longest.error;
-  EXPECT_EQ(longest.table->rowCount, 1);
+  EXPECT_EQ(longest.table->rowCount, 0);
+  EXPECT_EQ(longest.table->skippedRows, 1);
 }
 
 // A descriptor that opens but cannot be read (a folder): neither reader takes a line from it.

@@ -570,15 +570,24 @@ void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
     out += "</g>\n";
   }
 
-  if (table.skippedValues > 0) {
+  if (table.skippedValues > 0 || table.skippedRows > 0) {
     out += "<text class=\"note\" x=\"";
     appendInteger(kPlotLeft, out);
     out += "\" y=\"";
     appendInteger(kNoteBaseline, out);
     out += "\" fill=\"#a00000\">";
-    appendInteger(table.skippedValues, out);
-    out += table.skippedValues == 1 ? " value is" : " values are";
-    out += " not a finite number (NaN, Infinity or asterisks) and not plotted</text>\n";
+    if (table.skippedValues > 0) {
+      appendInteger(table.skippedValues, out);
+      out += table.skippedValues == 1 ? " value is" : " values are";
+      out += " not a finite number (NaN, Infinity or asterisks) and not plotted";
+    }
+    if (table.skippedRows > 0) {
+      if (table.skippedValues > 0) out += "; ";
+      appendInteger(table.skippedRows, out);
+      out += table.skippedRows == 1 ? " line is" : " lines are";
+      out += " no row of five values and left out";
+    }
+    out += "</text>\n";
   }
   out += "</svg>\n";
 }

@@ -1,0 +1,222 @@
+// The period grid of a spectra table's run, found through its results file and case file.
+#include "plot/table_length.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "case/case_file.h"
+#include "platform/platform.h"
+#include "reports/report_formats.h"
+#include "textio/channels.h"
+#include "textio/free_form.h"
+#include "textio/line_reader.h"
+#include "textio/record_layout.h"
+#include "textio/run_error.h"
+
+namespace terraquake::plot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file-name lines of the results file's "Analysis Files" block: the label, then the name in
+// 30 columns (A30), as the results file writer writes them.
+constexpr std::string_view kCaseFileLabel = "  - Input file:   ";
+constexpr std::string_view kResultsFileLabel = "  - Results file: ";
+constexpr std::size_t kNameColumns = textio::FileName{}.chars.size();
+
+fs::path pathOf(std::string_view name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string nameOf(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string secondsText(float seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.6g", static_cast<double>(seconds));
+  return text.data();
+}
+
+// The folder the run worked in, from the results file's name here and as the run gave it.
+fs::path runFolder(const fs::path& resultsPath, const fs::path& namedByRun) {
+  const fs::path here = resultsPath.lexically_normal();
+  const fs::path named = namedByRun.lexically_normal();
+  const std::vector<fs::path> hereParts(here.begin(), here.end());
+  const std::vector<fs::path> namedParts(named.begin(), named.end());
+  bool endsWithName =
+      !named.empty() && !named.is_absolute() && namedParts.size() <= hereParts.size();
+  for (std::size_t k = 0; endsWithName && k < namedParts.size(); ++k) {
+    const fs::path& part = namedParts[namedParts.size() - 1 - k];
+    endsWithName = part != ".." && part == hereParts[hereParts.size() - 1 - k];
+  }
+  if (!endsWithName) return here.parent_path();
+  fs::path folder;
+  for (std::size_t k = 0; k + namedParts.size() < hereParts.size(); ++k) folder /= hereParts[k];
+  return folder;
+}
+
+// A name as a quoted free-form text value, so that blanks, commas and slashes stay part of it.
+std::string quotedAnswer(std::string_view name) {
+  std::string answer = "'";
+  for (const char c : name) {
+    if (c == '\'') answer += '\'';
+    answer += c;
+  }
+  answer += "'\r\n";
+  return answer;
+}
+
+std::string withoutLineEnd(const std::string& line) {
+  return line.substr(0, line.find('\n'));
+}
+
+// The period T as the spectra file prints it and the table reader reads it back: NaN for a
+// period too wide for its field (asterisks).
+float printedPeriod(float T) {
+  std::string field;
+  textio::formatReal(T, reports::kSpectraField.width, reports::kSpectraField.decimals, field);
+  float value = 0.0f;
+  textio::InputStream input(field);
+  const textio::Target targets[] = {value};
+  if (textio::readFreeFormValues(input, targets) != textio::ReadStatus::Ok) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  return value;
+}
+
+bool samePeriod(float read, float printed) {
+  return read == printed || (std::isnan(read) && std::isnan(printed));
+}
+
+}  // namespace
+
+bool readRunFileNames(textio::InputStream& input, std::string_view fileName, RunFileNames& names,
+                      std::string& error) {
+  names = RunFileNames{};
+  textio::LineReader lines(input, fileName);
+  std::string_view text;
+  while (lines.next(text, error)) {
+    for (const auto& [label, name] : {std::pair{kCaseFileLabel, &names.caseFile},
+                                      std::pair{kResultsFileLabel, &names.resultsFile}}) {
+      if (name->empty() && text.starts_with(label)) {
+        *name = withoutBlanks(text.substr(label.size(), kNameColumns));
+      }
+    }
+  }
+  return error.empty();
+}
+
+std::string caseFilePath(const std::string& resultsPath, const RunFileNames& names) {
+  try {
+    const fs::path caseFile = pathOf(names.caseFile);
+    if (caseFile.is_absolute()) return names.caseFile;
+    // With '/' between the names on every system, so that the messages read the same.
+    const std::u8string path =
+        (runFolder(pathOf(resultsPath), pathOf(names.resultsFile)) / caseFile).generic_u8string();
+    return {path.begin(), path.end()};
+  } catch (const std::exception&) {
+    // A name the file system's paths cannot hold (no valid UTF-8 on Windows): as written.
+    return names.caseFile;
+  }
+}
+
+bool readCaseRange(const std::string& path, cases::SpectrumRange& range, std::string& problem) {
+  if (platform::kindOfPath(path) != platform::FileKind::Regular) {
+    // The reader would leave an empty file of that name behind.
+    problem = "there is no such file";
+    return false;
+  }
+  const fs::path file = pathOf(path);
+  // The case file's reader, answered with the file's name on a console in memory, inside the
+  // file's folder.
+  const std::string answer = quotedAnswer(nameOf(file.filename()));
+  std::string shown;
+  textio::RunChannels channels(answer, shown);
+  channels.setFileFolder(nameOf(file.parent_path()));
+  // The profile is large for the stack.
+  const auto analysisCase = std::make_unique<cases::AnalysisCase>();
+  try {
+    cases::loadCaseFile(channels, *analysisCase);
+  } catch (const textio::RunError& failure) {
+    problem = withoutLineEnd(failure.reportLine());
+    return false;
+  } catch (const textio::Refusal& refusal) {
+    problem = withoutLineEnd(refusal.reportLine());
+    return false;
+  }
+  range = analysisCase->spectrumRange;
+  return true;
+}
+
+GridComparison compareWithGrid(const SpectraTable& table, const excitation::PeriodGrid& grid) {
+  GridComparison comparison;
+  grid.walk([&](int32_t j, float T) {
+    if (comparison.length != TableLength::Whole || j >= table.rowCount) return;
+    if (!samePeriod(table.rows[static_cast<std::size_t>(j)].Tstr, printedPeriod(T))) {
+      comparison = {TableLength::OtherGrid, j + 1};
+    }
+  });
+  if (comparison.length != TableLength::Whole) return comparison;
+  if (table.rowCount > grid.count) return {TableLength::OtherGrid, grid.count + 1};
+  if (table.rowCount < grid.count) return {TableLength::CutShort, 0};
+  return comparison;
+}
+
+std::string tableLengthWarning(const SpectraTable& table, std::string_view spectraName,
+                               const std::string& casePath, std::string_view resultsName) {
+  const std::string notChecked = ": the length of " + std::string(spectraName) + " is not checked";
+  cases::SpectrumRange range;
+  std::string problem;
+  if (!readCaseRange(casePath, range, problem)) {
+    return "the case file " + casePath + " of " + std::string(resultsName) + " cannot be read (" +
+           problem + ")" + notChecked;
+  }
+  const std::string ofGrid = " of the period grid of " + casePath + " (" + secondsText(range.Tmin) +
+                             " to " + secondsText(range.Tmax) + " s by " +
+                             secondsText(range.Tstep) + " s)";
+  if (excitation::checkPeriodGrid(range) != excitation::GridProblem::None) {
+    return "the period grid of " + casePath + " is not one the program runs" + notChecked;
+  }
+  const excitation::PeriodGrid grid = excitation::periodGrid(range);
+  const GridComparison comparison = compareWithGrid(table, grid);
+  switch (comparison.length) {
+    case TableLength::Whole:
+      return {};
+    case TableLength::CutShort:
+      return std::string(spectraName) + " holds " + std::to_string(table.rowCount) + " of the " +
+             std::to_string(grid.count) + " periods" + ofGrid + ": the table is cut short";
+    case TableLength::OtherGrid:
+      break;
+  }
+  if (comparison.row > grid.count) {
+    return std::string(spectraName) + " holds " + std::to_string(table.rowCount) +
+           " rows, more than the " + std::to_string(grid.count) + " periods" + ofGrid + notChecked;
+  }
+  float expected = grid.Tmin;
+  for (int32_t j = 1; j < comparison.row; ++j) expected = grid.nextPeriod(expected);
+  const float found = table.rows[static_cast<std::size_t>(comparison.row - 1)].Tstr;
+  return "row " + std::to_string(comparison.row) + " of " + std::string(spectraName) +
+         " is for the period " + secondsText(found) + " s, not " + secondsText(expected) + " s" +
+         ofGrid + notChecked;
+}
+
+}  // namespace terraquake::plot
