@@ -187,15 +187,26 @@ TEST_F(PlotTool, ResavedTable) {
             std::string::npos);
 }
 
-// The example run (examples/), its files in a folder "runs" below the one the plot runs in.
+// The example run (examples/) made by the program in a folder "runs" below the one the plot runs
+// in: its case file, its results file and its spectra file.
 class PlotExampleRun : public PlotTool {
  protected:
   void SetUp() override {
     PlotTool::SetUp();
-    fs::create_directory(dir_ / "runs");
-    for (const char* name : {"site.case", "example-results.txt", "example-spectra.txt"}) {
-      fs::copy_file(fs::path(TERRAQUAKE_EXAMPLES_FOLDER) / name, dir_ / "runs" / name);
+    const fs::path runs = dir_ / "runs";
+    fs::create_directory(runs);
+    for (const char* name : {"site.case", "bedrock-motion.txt", "example.answers"}) {
+      fs::copy_file(fs::path(TERRAQUAKE_EXAMPLES_FOLDER) / name, runs / name);
     }
+    terraquake::test_support::ProgramRun program;
+    program.argv = {TERRAQUAKE_BINARY};
+    program.folder = runs;
+    program.input = runs / "example.answers";
+    program.outFile = runs / ".stdout";
+    program.errFile = runs / ".stderr";
+    const ToolRun example = terraquake::test_support::runProgram(program);
+    ASSERT_EQ(example.status, 0) << example.err;
+    ASSERT_TRUE(fs::exists(runs / "example-spectra.txt"));
   }
 };
 
