@@ -697,6 +697,39 @@ TEST_F(SuiteEndToEnd, ThreeDTsInOneSuite) {
   EXPECT_NE(figures("0004-RSN4_QUAKE_C"), figures("0003-converted"));
 }
 
+TEST_F(SuiteEndToEnd, ConverterHeadersBeyondTheCapacityOrNotTheFileItWrote) {
+  if (!haveConverter()) GTEST_SKIP() << "no terraquake-convert in this build";
+  // 10001 samples at 0.01 s, converted beforehand: the header states them all.
+  generate("long.txt", "5", "10001");
+  std::string column;
+  for (const std::string& sample : samplesOf(readFile(dir_ / "long.txt"))) column += sample + "\n";
+  writeFile(dir_ / "long.acc", column);
+  const fs::path convert = fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert";
+  ASSERT_EQ(
+      run({convert.string(), "long.acc", "--dt", "0.01", "-o", "long-converted.txt"}, dir_).status,
+      0);
+  // The same file with its last data line gone no longer holds what its header says.
+  std::string cut = readFile(dir_ / "long-converted.txt");
+  cut.erase(cut.rfind('\n', cut.size() - 2) + 1);
+  writeFile(dir_ / "cut.txt", cut);
+
+  const Ran ran = suite({"site.case", "long-converted.txt", "cut.txt"});
+  EXPECT_EQ(ran.status, 1);
+  const std::string refused =
+      "failed: its converter header gives 10001 points, but it holds 1250 lines of eight: not the "
+      "file terraquake-convert wrote";
+  EXPECT_EQ(ran.err,
+            "terraquake-suite: long-converted.txt: note: its converter header gives 10001 points; "
+            "the program reads at most 9999, so the run takes the first 99.99 s\n"
+            "terraquake-suite: cut.txt: " +
+                refused + "\n");
+  const std::vector<std::string> summary = linesOf(readFile(dir_ / "suite" / "summary.csv"));
+  ASSERT_EQ(summary.size(), 3u);
+  EXPECT_EQ(summary[1].rfind("long-converted.txt,9999,0.01000,converter header,", 0), 0u)
+      << summary[1];
+  EXPECT_EQ(summary[2], "cut.txt" + kNothing + ",\"" + refused + "\"");
+}
+
 TEST_F(SuiteEndToEnd, AccelerogramLinesEndingInBlanks) {
   // Every line padded with blanks past column 72, some to a card's sequence number; a record of
   // 803 points whose short last line ends in blanks.
