@@ -162,8 +162,7 @@ int runTool(int argc, char** argv, int (*tool)(int argc, char** argv)) {
 }
 
 void warn(std::string_view message) {
-  std::fprintf(stderr, "terraquake: warning: %.*s\n", static_cast<int>(message.size()),
-               message.data());
+  writeToStandardError(warningLine(message));
 }
 
 void printWarnings(std::string_view warnings) {
