@@ -72,7 +72,9 @@ TEST(SpectraStatistics, OneColumnAtOneTwoAndSevenMotions) {
     EXPECT_EQ(s.p84, c.p84) << which;
     EXPECT_EQ(s.geomean, c.geomean) << which;
     ASSERT_EQ(s.sigmaLn.has_value(), c.hasSigma) << which;
-    if (c.hasSigma) EXPECT_EQ(*s.sigmaLn, c.sigmaLn) << which;
+    if (c.hasSigma) {
+      EXPECT_EQ(*s.sigmaLn, c.sigmaLn) << which;
+    }
   }
 }
 
