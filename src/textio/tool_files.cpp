@@ -151,6 +151,7 @@ void writeToolOutput(const std::string& name, const std::string& text) {
 }
 
 int runTool(int argc, char** argv, int (*tool)(int argc, char** argv)) {
+  platform::prepareConsole();
   try {
     return tool(argc, argv);
   } catch (const RunError& error) {

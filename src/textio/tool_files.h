@@ -26,8 +26,9 @@ void refuseOutputOverInput(const std::string& outputName, const std::string& inp
 // when anything fails. A device (/dev/null) is written as it is.
 void writeToolOutput(const std::string& name, const std::string& text);
 
-// A companion tool's main: runs `tool`, and turns a Refusal or RunError thrown by it into its
-// report line on standard error and status 1.
+// A companion tool's main: sets up the console as the program's (platform::prepareConsole), runs
+// `tool`, and turns a Refusal or RunError thrown by it into its report line on standard error and
+// status 1.
 int runTool(int argc, char** argv, int (*tool)(int argc, char** argv));
 
 // One "terraquake: warning: <message>" line on standard error.
