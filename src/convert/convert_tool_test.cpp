@@ -172,6 +172,27 @@ TEST_F(ConvertTool, Refusals) {
   EXPECT_FALSE(fs::exists(dir_ / "one.txt.txt"));
 }
 
+// --help and --version answer on standard output with status 0 and convert nothing.
+TEST_F(ConvertTool, HelpAndVersion) {
+  writeFile(dir_ / "rec.at2", kPeer);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, "usage: terraquake-convert IN [-o OUT] [--dt DT] [--units g|m/s2|cm/s2]\n"},
+      {{"rec.at2", "-h"},
+       "usage: terraquake-convert IN [-o OUT] [--dt DT] [--units g|m/s2|cm/s2]\n"},
+      {{"--version"}, "terraquake-convert 2.0.0\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun result = run(c.arguments);
+    EXPECT_EQ(result.status, 0) << c.out;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "rec.at2.txt"));
+}
+
 // Input that the line reader refuses: a line longer than 4096 characters.
 TEST_F(ConvertTool, UnreadableInput) {
   writeFile(dir_ / "long.txt", "0.1\n0.2\n" + std::string(5000, '3') + "\n");

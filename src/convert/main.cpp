@@ -16,6 +16,7 @@
 
 #include "convert/accelerogram_file.h"
 #include "convert/source_record.h"
+#include "terraquake_version.h"
 #include "textio/capacity.h"
 #include "textio/fixed_text.h"
 #include "textio/free_form.h"
@@ -38,7 +39,11 @@ constexpr const char* kUsage =
 // The program reads whole records of eight samples.
 constexpr int32_t kSamplesPerRecord = 8;
 
+// What the command line asks for besides a conversion.
+enum class Request { Convert, Help, Version };
+
 struct Arguments {
+  Request request = Request::Convert;
   std::string inputFile;
   std::string outputFile;  // empty: the input file's name with ".txt" appended
   convert::ConvertOptions options;
@@ -73,8 +78,12 @@ Arguments parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "-h" || word == "--help") {
-      std::printf("%s\n", kUsage);
-      std::exit(0);
+      arguments.request = Request::Help;
+      return arguments;
+    }
+    if (word == "--version") {
+      arguments.request = Request::Version;
+      return arguments;
     }
     if (word == "-o" || word == "--dt" || word == "--units") {
       if (i + 1 >= argc) refuse("%s needs a value\n%s", argv[i], kUsage);
@@ -125,6 +134,14 @@ std::string numberText(const char* format, double value) {
 
 int runConvert(int argc, char** argv) {
   const Arguments arguments = parseArguments(argc, argv);
+  if (arguments.request == Request::Help) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
+  if (arguments.request == Request::Version) {
+    std::printf("terraquake-convert %s\n", terraquake::kVersion);
+    return 0;
+  }
   terraquake::textio::refuseOutputOverInput(arguments.outputFile, arguments.inputFile,
                                             "the input record");
 
