@@ -13,6 +13,8 @@
 #include "suite/suite_case.h"
 #include "suite/suite_options.h"
 #include "suite/suite_run.h"
+#include "terraquake_version.h"
+#include "terraquake_version.h"
 
 namespace {
 
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::printf("%s\n", terraquake::suite::kUsage.data());
+    return kAllCompleted;
+  }
+  if (options.version) {
+    std::printf("terraquake-suite %s\n", terraquake::kVersion);
     return kAllCompleted;
   }
 

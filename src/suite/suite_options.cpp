@@ -65,6 +65,10 @@ bool parseSuiteOptions(const std::vector<std::string_view>& arguments, SuiteOpti
       options.help = true;
       return true;
     }
+    if (argument == "--version") {
+      options.version = true;
+      return true;
+    }
     const bool takesValue = argument == "-o" || argument == "-j" || argument == "--ratio" ||
                             argument == "--units" || argument == "--terraquake" ||
                             argument == "--convert";

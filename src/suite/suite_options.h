@@ -20,6 +20,7 @@ struct SuiteOptions {
   std::string units;                 // g, m/s2 or cm/s2 for the converter; empty: its default
   std::optional<float> cycleRatio;   // --ratio: every run's cycle ratio instead of the case's
   bool help = false;                 // -h or --help: show the usage and run nothing
+  bool version = false;              // --version: show the version and run nothing
 };
 
 constexpr std::string_view kUsage =

@@ -82,6 +82,10 @@ TEST(SuiteOptions, Help) {
   options = SuiteOptions{};
   ASSERT_TRUE(parseSuiteOptions(words({"site.case", "-h"}), options, error));
   EXPECT_TRUE(options.help);
+  options = SuiteOptions{};
+  ASSERT_TRUE(parseSuiteOptions(words({"--version", "site.case"}), options, error));
+  EXPECT_TRUE(options.version);
+  EXPECT_FALSE(options.help);
 }
 
 struct Refused {
