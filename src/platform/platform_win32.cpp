@@ -136,10 +136,14 @@ bool isValid(HANDLE handle) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A file open for writing still tells its identity: GetFileInformationByHandle reads attributes,
+// which GENERIC_WRITE alone does not grant.
+constexpr DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+
 // Opens a file for writing from its start: opened or created, then cut to nothing. (Created anew
 // instead, an existing hidden or system file would refuse to be replaced.)
 HANDLE openForWritingFromStart(const std::wstring& name, SECURITY_ATTRIBUTES* attributes) {
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, attributes, OPEN_ALWAYS,
+  const HANDLE handle = CreateFileW(name.c_str(), kWriteAccess, kShareAll, attributes, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!isValid(handle) || GetFileType(handle) != FILE_TYPE_DISK) return handle;
   if (!SetEndOfFile(handle)) {
@@ -303,9 +307,10 @@ OpenResult openFile(const std::string& path, OpenMode mode) {
 bool identityOfPath(const std::string& path, FileIdentity& identity) {
   std::wstring name;
   if (!widen(path, name) || name.empty() || !isValidName(name)) return false;
-  // No access asked for: only the file's identity is read, whoever holds it open.
-  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only the attributes are read: the file's identity, whoever holds it open and whatever its
+  // contents may be read by.
+  const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (!isValid(handle)) return false;
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -489,8 +494,8 @@ ProcessEnd waitForProcess(ChildProcess& child) {
 FileKind kindOfPath(const std::string& path) {
   std::wstring name;
   if (!widen(path, name) || name.empty() || !isValidName(name)) return FileKind::None;
-  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (!isValid(handle)) return FileKind::None;
   FileKind kind = FileKind::Other;
   BY_HANDLE_FILE_INFORMATION information{};
@@ -510,7 +515,7 @@ OpenResult createNewFile(const std::string& path) {
     result.reason = "not a valid file name";
     return result;
   }
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+  const HANDLE handle = CreateFileW(name.c_str(), kWriteAccess, kShareAll, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!isValid(handle)) {
     const DWORD error = GetLastError();
