@@ -26,10 +26,23 @@ constexpr bool isExponentLetter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
 }
 
+// Powers of ten that are exact in single precision: 10^10 = 2^10 5^10, 5^10 < 2^24.
+constexpr std::array<float, 11> kExactPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                     1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// A digit string at or below this is exact in single precision (2^24).
+constexpr uint64_t kLargestExactSignificand = uint64_t{1} << 24;
+// Beyond this a significand takes no more digits: the conversion goes the long way.
+constexpr uint64_t kLargestGrowingSignificand = (UINT64_MAX - 9) / 10;
+
 // Converts one field (its blanks already removed) read as Fw.d.
 //   "1.5"  -> 1.5         "1.5E2", "1.5d2", "1.5+2" -> 150
 //   "15"   -> 15e-d       "-5" in F9.6 -> -5e-6, "1E2" in F9.6 -> 1e-4
 //   "", "-", "." -> 0.0
+// The value is the float nearest to the decimal value the field denotes (ties to even), as
+// strtof gives it. An accelerogram field such as "-0.000341" is the significand 341 over 10^6:
+// when the significand and the power of ten are both exact floats, one division (or
+// multiplication) in single precision rounds the exact quotient once, to that nearest float. Any
+// other field is written out in normalised form and read by strtof.
 bool convertField(std::string_view field, int32_t decimals, float& value) {
   std::string_view rest = field;
   bool negative = false;
@@ -37,17 +50,30 @@ bool convertField(std::string_view field, int32_t decimals, float& value) {
     negative = rest.front() == '-';
     rest.remove_prefix(1);
   }
-  // Mantissa digits, with the point if there is one.
-  std::array<char, kMaxFieldChars + 1> mantissa{};
-  std::size_t mantissaSize = 0;
+  // Mantissa digits, with the point if there is one; their value as a whole number while it
+  // grows no further than 64 bits hold, and the digits after the point.
+  const char* mantissa = rest.data();
   std::size_t digitCount = 0;
+  int64_t fractionDigits = 0;
+  uint64_t significand = 0;
+  bool significandWhole = true;
   bool point = false;
   while (!rest.empty() && (isDigit(rest.front()) || (rest.front() == '.' && !point))) {
-    point = point || rest.front() == '.';
-    digitCount += isDigit(rest.front()) ? 1 : 0;
-    mantissa[mantissaSize++] = rest.front();
+    const char c = rest.front();
     rest.remove_prefix(1);
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    ++digitCount;
+    if (point) ++fractionDigits;
+    if (significand > kLargestGrowingSignificand) {
+      significandWhole = false;
+    } else {
+      significand = significand * 10 + static_cast<uint64_t>(c - '0');
+    }
   }
+  const std::size_t mantissaSize = static_cast<std::size_t>(rest.data() - mantissa);
   // The exponent: a letter with an optional sign, or a sign alone, then digits.
   bool exponentNegative = false;
   int64_t exponent = 0;
@@ -78,10 +104,22 @@ bool convertField(std::string_view field, int32_t decimals, float& value) {
   }
   // Without a point the last d digits are decimals.
   if (!point) exponent -= decimals;
-  std::array<char, kMaxFieldChars + 32> normalised{};
-  const int printed = std::snprintf(normalised.data(), normalised.size(), "%s%.*se%lld",
-                                    negative ? "-" : "", static_cast<int>(mantissaSize),
-                                    mantissa.data(), static_cast<long long>(exponent));
+  // The short way: significand x 10^scale with both exact in single precision.
+  const int64_t scale = exponent - fractionDigits;
+  const auto powers = static_cast<int64_t>(kExactPowersOfTen.size());
+  if (significandWhole && significand <= kLargestExactSignificand && scale > -powers &&
+      scale < powers) {
+    const auto whole = static_cast<float>(significand);
+    const float magnitude = scale >= 0
+                                ? whole * kExactPowersOfTen[static_cast<std::size_t>(scale)]
+                                : whole / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  std::array<char, kMaxFieldChars + 32> normalised;
+  const int printed =
+      std::snprintf(normalised.data(), normalised.size(), "%s%.*se%lld", negative ? "-" : "",
+                    static_cast<int>(mantissaSize), mantissa, static_cast<long long>(exponent));
   if (printed < 0 || static_cast<std::size_t>(printed) >= normalised.size()) return false;
   const float converted = std::strtof(normalised.data(), nullptr);
   if (std::isinf(converted)) return false;
@@ -102,7 +140,7 @@ ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::sp
     if (item.kind != ItemKind::Real) continue;
     for (int32_t k = 0; k < item.repeat; ++k) {
       // The field's columns, cut short by a comma or the end of the line; blanks dropped.
-      std::array<char, kMaxFieldChars> field{};
+      std::array<char, kMaxFieldChars> field;
       std::size_t size = 0;
       const std::size_t end = column + static_cast<std::size_t>(item.width);
       std::size_t c = column;

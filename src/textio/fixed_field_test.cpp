@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace terraquake::textio {
@@ -112,6 +113,82 @@ TEST(FixedField, ConversionErrors) {
   for (const char* line : lines) {
     Eight read{};
     EXPECT_EQ(parseFixedFields(line, "8F9.6", read), ReadStatus::SyntaxError) << line;
+  }
+}
+
+// Fields of every shape an F9.6 column holds (a sign or none; up to nine digits with the point
+// anywhere or nowhere; an exponent or none), each read alone, against strtof of the decimal number
+// the field stands for: the nearest float, ties to even. The digits come from a small linear
+// congruential generator; the significands run up to 10^9 and so cross 2^24, where the reader
+// leaves the single-precision quotient for the long way.
+TEST(FixedField, EveryFieldShapeGivesTheNearestFloat) {
+  uint32_t state = 20240917u;
+  const auto next = [&state](uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  int32_t compared = 0;
+  for (int32_t trial = 0; trial < 200000; ++trial) {
+    std::string field;
+    if (next(3) == 0) field += next(2) == 0 ? '-' : '+';
+    const bool point = next(4) != 0;
+    const bool withExponent = next(4) == 0;
+    const uint32_t room =
+        9 - static_cast<uint32_t>(field.size()) - (point ? 1 : 0) - (withExponent ? 3 : 0);
+    const auto digits = static_cast<int32_t>(1 + next(room));
+    const auto pointAt = point ? static_cast<int32_t>(next(static_cast<uint32_t>(digits) + 1)) : -1;
+    std::string mantissa;
+    for (int32_t k = 0; k <= digits; ++k) {
+      if (k == pointAt) mantissa += '.';
+      if (k < digits) mantissa += static_cast<char>('0' + next(next(4) == 0 ? 1 : 10));
+    }
+    field += mantissa;
+    int32_t exponent = 0;
+    if (withExponent) {
+      exponent = static_cast<int32_t>(next(13)) - 6;
+      field += (exponent < 0 ? "E" : "E+") + std::to_string(exponent);
+    }
+    // Without a point the last six digits are decimals.
+    if (pointAt < 0) exponent -= 6;
+    const std::string decimal =
+        (field[0] == '-' ? "-" : "") + mantissa + "e" + std::to_string(exponent);
+    const std::string line = std::string(9 - field.size(), ' ') + field;
+    std::array<float, 1> read{-99.0f};
+    ASSERT_EQ(parseFixedFields(line, "F9.6", read), ReadStatus::Ok) << '"' << line << '"';
+    const float want = std::strtof(decimal.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<uint32_t>(read[0]), std::bit_cast<uint32_t>(want))
+        << '"' << line << "\" gave " << read[0] << ", " << decimal << " is " << want;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 200000);
+}
+
+// Decimal values halfway between two neighbouring floats and beside them: the float of even
+// significand at a tie. 2^24 + 1 = 16777217 lies halfway between 16777216 (even) and 16777218;
+// 16777219 between 16777218 and 16777220 (even). 13421780E7 in F10.6 is 13421780 x 10 =
+// 134217800, halfway between 134217792 = 16 x 8388612 (even) and 134217808, a tie that the
+// single-precision product itself must decide.
+TEST(FixedField, TiesBetweenFloatsGoToTheEvenOne) {
+  struct Tie {
+    const char* line;
+    float value;
+  };
+  const Tie ties[] = {
+      {"16777217.", 16777216.0f},
+      {"16777219.", 16777220.0f},
+      {"16777215.", 16777215.0f},
+      {"13421780E7", 134217792.0f},
+      {"16777215E9", 16777215000.0f},  // 16777214976, the nearest
+                                       // float
+      {"   1.5E-6", 1.5e-6f},
+  };
+  for (const Tie& tie : ties) {
+    std::array<float, 1> read{};
+    const std::string_view line = tie.line;
+    const Layout layout = "F10.6";
+    ASSERT_EQ(parseFixedFields(line, layout, read), ReadStatus::Ok) << line;
+    EXPECT_EQ(std::bit_cast<uint32_t>(read[0]), std::bit_cast<uint32_t>(tie.value))
+        << line << " gave " << read[0];
   }
 }
 

@@ -75,23 +75,27 @@ bool InputStream::atEnd() {
   return c == kEndOfInput || c == kReadFailed;
 }
 
+// The characters of the current line that the buffer holds, up to its line end or the end of
+// the buffer, taken at once. It stops at the LF, or at a CR just before it or before the end of
+// the buffer (an LF may follow it that is not read yet), so that get() decides what the line end
+// is; any other CR is text.
+std::string_view InputStream::takeBufferedText() {
+  if (position_ >= size_) return {};
+  const char* begin = buffer_.data() + position_;
+  const void* lf = std::memchr(begin, '\n', size_ - position_);
+  std::size_t stop = lf == nullptr ? size_ - position_
+                                   : static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+  if (stop > 0 && begin[stop - 1] == '\r') --stop;
+  if (stop == 0) return {};
+  position_ += stop;
+  inLine_ = true;
+  return {begin, stop};
+}
+
 bool InputStream::skipLine() {
   while (true) {
     // Whole buffers of text are passed over at once; only the line end is looked at closely.
-    if (position_ < size_) {
-      const void* lf = std::memchr(buffer_.data() + position_, '\n', size_ - position_);
-      const std::size_t end =
-          lf == nullptr ? size_
-                        : static_cast<std::size_t>(static_cast<const char*>(lf) - buffer_.data());
-      // Stop at the LF, or at a CR just before it or before the end of the buffer (it may be
-      // followed by an LF not yet read), so that get() decides what the line end is.
-      std::size_t stop = end;
-      if (stop > position_ && buffer_[stop - 1] == '\r') --stop;
-      if (stop > position_) {
-        position_ = stop;
-        inLine_ = true;
-      }
-    }
+    takeBufferedText();
     const int c = get();
     if (c == kEndOfLine || c == kEndOfInput) return true;
     if (c == kReadFailed) return false;
@@ -104,15 +108,24 @@ LineStatus takeLine(InputStream& input, TextLine& line) {
   const int first = input.peek();
   if (first == InputStream::kEndOfInput) return LineStatus::EndOfInput;
   if (first == InputStream::kReadFailed) return LineStatus::ReadFailed;
+  // The characters the buffer holds are copied at once; get() takes the line end, a CR that
+  // turns out to be text, and the characters of a line that runs past the buffer.
+  const auto keep = [&line](std::string_view text) {
+    const std::size_t room = line.chars.size() - line.size;
+    if (text.size() > room) {
+      line.tooLong = true;
+      text = text.substr(0, room);
+    }
+    std::memcpy(line.chars.data() + line.size, text.data(), text.size());
+    line.size += text.size();
+  };
   while (true) {
+    keep(input.takeBufferedText());
     const int c = input.get();
     if (c == InputStream::kEndOfLine || c == InputStream::kEndOfInput) return LineStatus::Taken;
     if (c == InputStream::kReadFailed) return LineStatus::ReadFailed;
-    if (line.size == line.chars.size()) {
-      line.tooLong = true;
-    } else {
-      line.chars[line.size++] = static_cast<char>(c);
-    }
+    const char taken = static_cast<char>(c);
+    keep({&taken, 1});
   }
 }
 

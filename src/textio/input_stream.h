@@ -9,6 +9,24 @@
 
 namespace terraquake::textio {
 
+// One line of text without its line end: its first kMaxChars characters, and whether it held more
+// (the rest is passed over). Far beyond the 72 columns of an accelerogram line and the 60 of a
+// spectra row.
+struct TextLine {
+  static constexpr std::size_t kMaxChars = 4096;
+  std::array<char, kMaxChars> chars{};
+  std::size_t size = 0;
+  bool tooLong = false;
+  std::string_view text() const { return {chars.data(), size}; }
+};
+
+enum class LineStatus { Taken, EndOfInput, ReadFailed };
+
+class InputStream;
+
+// Takes the next line off `input`, with its line end.
+LineStatus takeLine(InputStream& input, TextLine& line);
+
 class InputStream {
  public:
   static constexpr int kEndOfLine = -2;   // peek()/get() at a line end
@@ -31,7 +49,9 @@ class InputStream {
   bool skipLine();
 
  private:
+  friend LineStatus takeLine(InputStream& input, TextLine& line);
   bool fill(std::size_t count);
+  std::string_view takeBufferedText();
   int fd_ = -1;
   std::string_view memory_;  // the memory text not yet taken into the buffer
   bool failed_ = false;
@@ -40,21 +60,5 @@ class InputStream {
   std::size_t position_ = 0;
   std::size_t size_ = 0;
 };
-
-// One line of text without its line end: its first kMaxChars characters, and whether it held more
-// (the rest is passed over). Far beyond the 72 columns of an accelerogram line and the 60 of a
-// spectra row.
-struct TextLine {
-  static constexpr std::size_t kMaxChars = 4096;
-  std::array<char, kMaxChars> chars{};
-  std::size_t size = 0;
-  bool tooLong = false;
-  std::string_view text() const { return {chars.data(), size}; }
-};
-
-enum class LineStatus { Taken, EndOfInput, ReadFailed };
-
-// Takes the next line off `input`, with its line end.
-LineStatus takeLine(InputStream& input, TextLine& line);
 
 }  // namespace terraquake::textio
