@@ -1,11 +1,16 @@
 #include "excitation/fast_spectrum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "excitation/bedrock_spectrum.h"
 #include "excitation/oscillator.h"
@@ -175,7 +180,8 @@ KernelChoice kernelFor(SpectrumPath path) {
 // Blocks and threads.
 // ---------------------------------------------------------------------------------------------
 
-// What every block of one spectrum reads: the periods of the grid, accumulated once.
+// What every block of one spectrum reads: the periods of the grid, accumulated once, and the
+// number of the next block no thread has taken yet.
 struct SpectrumJob {
   std::span<const float> samples;
   float DT = 0.0f;
@@ -183,42 +189,53 @@ struct SpectrumJob {
   int32_t count = 0;  // periods of the grid, at most kMaxPeriods
   const std::array<float, kMaxPeriods>* periods = nullptr;
   KernelChoice kernel{};
+  int32_t blocks = 0;
+  std::atomic<int32_t> nextBlock{0};
 };
 
-// Blocks first to last - 1, each kernel.blockPeriods consecutive periods of the grid; the lanes
+// Block b: kernel.blockPeriods consecutive periods of the grid from b * blockPeriods; the lanes
 // after the grid's last period and those of a zero period run with all coefficients 0, which
 // keeps them at rest, and take no part in the result.
-void runBlocks(const SpectrumJob& job, int32_t first, int32_t last,
-               std::array<float, kMaxPeriods>& psaBedrock) {
-  BlockBuffers block{};
+void runBlock(const SpectrumJob& job, int32_t b, BlockBuffers& block,
+              std::array<float, kMaxPeriods>& psaBedrock) {
   const int32_t width = job.kernel.blockPeriods;
-  for (int32_t b = first; b < last; ++b) {
-    const int32_t start = b * width;
-    const int32_t lanes = std::min(width, job.count - start);
-    for (int32_t p = 0; p < width; ++p) {
-      OscillatorCoefficients coefficients;
-      const std::size_t pi = static_cast<std::size_t>(p);
-      if (p < lanes) {
-        const float T = (*job.periods)[static_cast<std::size_t>(start + p)];
-        if (!isZeroPeriod(T)) {
-          coefficients = oscillatorCoefficients(job.DT, circularFrequency(T), kSpectrumDamping);
-        }
+  const int32_t start = b * width;
+  const int32_t lanes = std::min(width, job.count - start);
+  for (int32_t p = 0; p < width; ++p) {
+    OscillatorCoefficients coefficients;
+    const std::size_t pi = static_cast<std::size_t>(p);
+    if (p < lanes) {
+      const float T = (*job.periods)[static_cast<std::size_t>(start + p)];
+      if (!isZeroPeriod(T)) {
+        coefficients = oscillatorCoefficients(job.DT, circularFrequency(T), kSpectrumDamping);
       }
-      block.coefficients[kA11][pi] = coefficients.a11;
-      block.coefficients[kA12][pi] = coefficients.a12;
-      block.coefficients[kA21][pi] = coefficients.a21;
-      block.coefficients[kA22][pi] = coefficients.a22;
-      block.coefficients[kB11][pi] = coefficients.b11;
-      block.coefficients[kB12][pi] = coefficients.b12;
-      block.coefficients[kB21][pi] = coefficients.b21;
-      block.coefficients[kB22][pi] = coefficients.b22;
     }
-    job.kernel.run(block, job.samples.data(), job.samples.size());
-    for (int32_t p = 0; p < lanes; ++p) {
-      const std::size_t j = static_cast<std::size_t>(start + p);
-      const float Sd = static_cast<float>(block.peaks[static_cast<std::size_t>(p)]);
-      psaBedrock[j] = pseudoAcceleration((*job.periods)[j], Sd, job.amax);
-    }
+    block.coefficients[kA11][pi] = coefficients.a11;
+    block.coefficients[kA12][pi] = coefficients.a12;
+    block.coefficients[kA21][pi] = coefficients.a21;
+    block.coefficients[kA22][pi] = coefficients.a22;
+    block.coefficients[kB11][pi] = coefficients.b11;
+    block.coefficients[kB12][pi] = coefficients.b12;
+    block.coefficients[kB21][pi] = coefficients.b21;
+    block.coefficients[kB22][pi] = coefficients.b22;
+  }
+  job.kernel.run(block, job.samples.data(), job.samples.size());
+  for (int32_t p = 0; p < lanes; ++p) {
+    const std::size_t j = static_cast<std::size_t>(start + p);
+    const float Sd = static_cast<float>(block.peaks[static_cast<std::size_t>(p)]);
+    psaBedrock[j] = pseudoAcceleration((*job.periods)[j], Sd, job.amax);
+  }
+}
+
+// Takes the next untaken block, one after the other, until none is left. Every thread does this,
+// so a thread that starts late, or shares its core with another program, simply takes fewer
+// blocks: no thread waits for another one's fixed share.
+void runBlocks(SpectrumJob& job, std::array<float, kMaxPeriods>& psaBedrock) {
+  BlockBuffers block{};
+  while (true) {
+    const int32_t b = job.nextBlock.fetch_add(1, std::memory_order_relaxed);
+    if (b >= job.blocks) return;
+    runBlock(job, b, block, psaBedrock);
   }
 }
 
@@ -228,12 +245,26 @@ constexpr int32_t kMaxThreads = 256;
 // 0.2 ms, and this many steps take about 0.35 ms on one AVX-512 core.
 constexpr double kStepsPerThread = 1048576.0;
 
+// The processors this process may run on: those of its affinity mask where the system tells
+// (taskset, a container's CPU set), else all the machine's.
+int32_t availableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+#endif
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // The threads for `blocks` blocks of `steps` oscillator steps in all: as asked, or else one per
 // core as far as the work repays it; never more than there are blocks.
 int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, double steps) {
   int32_t wanted = options.threads;
   if (wanted <= 0) {
-    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    const double cores = availableCores();
     wanted = static_cast<int32_t>(std::clamp(steps / kStepsPerThread, 1.0,
                                              std::min(cores, static_cast<double>(kMaxThreads))));
   }
@@ -264,8 +295,7 @@ SpectrumPath automaticSpectrumPath() {
   return SpectrumPath::Portable;
 }
 
-// The periods are accumulated once, in grid order; then the blocks are split in equal runs over
-// the threads, the calling thread taking the first run.
+// The periods are accumulated once, in grid order; then the threads take the blocks in turn.
 void computeFastBedrockPsa(std::span<const float> samples, float DT, const PeriodGrid& grid,
                            float amax, std::array<float, kMaxPeriods>& psaBedrock,
                            const FastSpectrumOptions& options) {
@@ -284,29 +314,23 @@ void computeFastBedrockPsa(std::span<const float> samples, float DT, const Perio
   job.count = count;
   job.periods = &periods;
   job.kernel = kernelFor(options.path);
-  const int32_t blocks = (count + job.kernel.blockPeriods - 1) / job.kernel.blockPeriods;
+  job.blocks = (count + job.kernel.blockPeriods - 1) / job.kernel.blockPeriods;
   const double steps = static_cast<double>(count) * static_cast<double>(samples.size());
-  const int32_t threads = threadCount(options, blocks, steps);
+  const int32_t threads = threadCount(options, job.blocks, steps);
 
-  // Run r takes blocks blocks * r / threads up to blocks * (r + 1) / threads. The threads are
-  // started one after the other from here: starting them in halves from the new threads was
-  // measured slower.
-  auto firstBlock = [blocks, threads](int32_t r) {
-    return static_cast<int32_t>(static_cast<int64_t>(blocks) * r / threads);
-  };
+  // The threads are started one after the other from here, each taking blocks as soon as it
+  // runs; this thread then takes blocks too. A thread that cannot be had leaves its blocks to
+  // the others.
   std::array<std::thread, kMaxThreads> workers;
   for (int32_t r = 1; r < threads; ++r) {
-    const int32_t first = firstBlock(r);
-    const int32_t last = firstBlock(r + 1);
     try {
-      workers[static_cast<std::size_t>(r)] = std::thread(
-          [&job, first, last, &psaBedrock] { runBlocks(job, first, last, psaBedrock); });
+      workers[static_cast<std::size_t>(r)] =
+          std::thread([&job, &psaBedrock] { runBlocks(job, psaBedrock); });
     } catch (const std::system_error&) {
-      // No thread to be had: this run is done here instead.
-      runBlocks(job, first, last, psaBedrock);
+      break;
     }
   }
-  runBlocks(job, firstBlock(0), firstBlock(1), psaBedrock);
+  runBlocks(job, psaBedrock);
   for (std::thread& worker : workers) {
     if (worker.joinable()) worker.join();
   }
