@@ -76,7 +76,8 @@ bool caseFileKeepsLetter(char soilType) {
 
 namespace {
 
-// The character as a warning names it: in words where it would vanish between quotes.
+// The character as a warning names it: in words where it would vanish between quotes, by its code
+// where it would not show.
 std::string letterName(char soilType) {
   switch (soilType) {
     case '\n':
@@ -94,8 +95,15 @@ std::string letterName(char soilType) {
     case '"':
       return "a quotation mark";
     default:
-      return std::string("'") + soilType + "'";
+      break;
   }
+  // A character that a terminal would not show as itself is given by its code.
+  const auto code = static_cast<unsigned char>(soilType);
+  if (code <= 0x20 || code >= 0x7f) {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kHexDigits[code >> 4] + kHexDigits[code & 0xf];
+  }
+  return std::string("'") + soilType + "'";
 }
 
 bool isBedrockRow(const AnalysisCase& analysisCase, int32_t rowNumber) {

@@ -215,6 +215,18 @@ TEST(CaseWarnings, Velocity) {
        "the velocity Vs of the bedrock is 0 m/s: soil type 'X' takes no velocity from the blow "
        "count (only S and C do)"},
       {{2.0f, 25, 'G', 321.5f}, 2, ""},  // a case file gives such a row its velocity
+      {{2.0f, 25, '\r', 0.0f},
+       1,
+       "the velocity Vs of layer 1 is 0 m/s: soil type 0x0D takes no velocity from the blow "
+       "count (only S and C do)"},
+      {{2.0f, 25, '\xe9', 0.0f},
+       1,
+       "the velocity Vs of layer 1 is 0 m/s: soil type 0xE9 takes no velocity from the blow "
+       "count (only S and C do)"},
+      {{2.0f, 25, '~', 0.0f},
+       1,
+       "the velocity Vs of layer 1 is 0 m/s: soil type '~' takes no velocity from the blow count "
+       "(only S and C do)"},
   };
   for (const Case& c : cases) {
     AnalysisCase analysisCase;
