@@ -535,9 +535,20 @@ TEST_F(SuiteEndToEnd, ARunWithoutFiniteFiguresNamesItsCause) {
   const std::string cause =
       "failed: N = 0: no significant cycles at ratio 0.65; the amplification formulas give "
       "Infinity";
-  EXPECT_EQ(ran.err, caseDTNote("weak.txt") + "terraquake-suite: weak.txt: " + cause + "\n" +
-                         caseDTNote("quake-a.txt"));
+  // The program's warnings about the run are its notes, and stay in its errors.txt.
+  const std::string warnings =
+      "terraquake: warning: N = 0: the record has no significant cycles at the ratio 0.65; a "
+      "lower ratio for the number of cycles counts more\n"
+      "terraquake: warning: Asa,p* is Infinity in the results file\n"
+      "terraquake: warning: Asa,r* is Infinity in the results file\n";
+  std::string warningNotes;
+  for (const std::string& line : linesOf(warnings)) {
+    warningNotes += "terraquake-suite: weak.txt: note: " + line + "\n";
+  }
+  EXPECT_EQ(ran.err, caseDTNote("weak.txt") + warningNotes + "terraquake-suite: weak.txt: " +
+                         cause + "\n" + caseDTNote("quake-a.txt"));
   const fs::path out = dir_ / "suite";
+  EXPECT_EQ(readFile(out / "0001-weak" / "errors.txt"), warnings);
   const std::string results = readFile(out / "0001-weak" / "results.txt");
   EXPECT_EQ(printedValue(results, kN), "0");
   EXPECT_EQ(printedValue(results, kAsaP), "Infinity");

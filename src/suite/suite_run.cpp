@@ -314,8 +314,17 @@ void finishAnalysis(MotionRun& run, int waitStatus, const SuiteSettings& suite) 
     fail(run, describeExit(waitStatus) + (line.empty() ? "" : ": " + line));
     return;
   }
-  std::string results;
+  // The program's warnings about a completed run (a degenerate result, a name cut to its field)
+  // stay in errors.txt and are shown as the run's notes.
+  std::string warnings;
   std::string reason;
+  readRegularFile(run.folder + "/" + kErrorsName, kMaxMotionBytes, warnings, reason);
+  std::string_view rest = warnings;
+  std::string_view warning;
+  while (textio::nextLine(rest, warning)) {
+    if (!warning.empty()) run.notes.emplace_back(warning);
+  }
+  std::string results;
   if (!readRegularFile(run.folder + "/" + kResultsName, kMaxMotionBytes, results, reason)) {
     fail(run, std::string("no ") + kResultsName + " after the run");
     return;
