@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -191,6 +194,7 @@ struct SpectrumJob {
   KernelChoice kernel{};
   int32_t blocks = 0;
   std::atomic<int32_t> nextBlock{0};
+  std::array<float, kMaxPeriods>* psaBedrock = nullptr;
 };
 
 // Block b: kernel.blockPeriods consecutive periods of the grid from b * blockPeriods; the lanes
@@ -230,14 +234,90 @@ void runBlock(const SpectrumJob& job, int32_t b, BlockBuffers& block,
 // Takes the next untaken block, one after the other, until none is left. Every thread does this,
 // so a thread that starts late, or shares its core with another program, simply takes fewer
 // blocks: no thread waits for another one's fixed share.
-void runBlocks(SpectrumJob& job, std::array<float, kMaxPeriods>& psaBedrock) {
+void runBlocks(SpectrumJob& job) {
   BlockBuffers block{};
   while (true) {
     const int32_t b = job.nextBlock.fetch_add(1, std::memory_order_relaxed);
     if (b >= job.blocks) return;
-    runBlock(job, b, block, psaBedrock);
+    runBlock(job, b, block, *job.psaBedrock);
   }
 }
+
+// The helper threads of the spectra of one process, started when a spectrum first needs them and
+// kept, parked on a condition variable, until the process ends.
+//
+// A thread that has run ends with work of the system's: its stack is given back page by page,
+// and every core that runs this process's threads is told to forget those pages. On a loaded
+// machine the capacity spectrum's threads spent longer in their ends, one after the other, than
+// in the spectrum. Parked threads never end: the process's exit removes them all at once.
+//
+// One spectrum uses the helpers at a time. It publishes its job and a new generation; each helper
+// of a number below the job's helpers takes blocks until none is left. A helper that wakes only
+// after the calling thread has withdrawn the job (all blocks done) takes no part in it, so the
+// caller waits only for the helpers inside the job, never for one the system has not run yet.
+class SpectrumHelpers {
+ public:
+  // The one set of the process. It is never destroyed: the parked threads wait on its members
+  // while the process ends.
+  static SpectrumHelpers& instance() {
+    static SpectrumHelpers* const helpers = new SpectrumHelpers;
+    return *helpers;
+  }
+
+  // Runs `job` on `helpers` helper threads (as many as can be started) and the calling thread.
+  void run(SpectrumJob& job, int32_t helpers) {
+    const std::lock_guard<std::mutex> oneSpectrum(use_);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      wanted_ = helpers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    // Threads started now join the job at once.
+    while (started_ < helpers) {
+      try {
+        std::thread(&SpectrumHelpers::serve, this, started_).detach();
+      } catch (const std::system_error&) {
+        break;
+      }
+      ++started_;
+    }
+    runBlocks(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = nullptr;
+    done_.wait(lock, [this] { return inJob_ == 0; });
+  }
+
+ private:
+  SpectrumHelpers() = default;
+
+  void serve(int32_t number) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return generation_ != seen && number < wanted_; });
+      seen = generation_;
+      SpectrumJob* const job = job_;
+      if (job == nullptr) continue;
+      ++inJob_;
+      lock.unlock();
+      runBlocks(*job);
+      lock.lock();
+      if (--inJob_ == 0) done_.notify_one();
+    }
+  }
+
+  std::mutex use_;  // held by the spectrum using the helpers
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  uint64_t generation_ = 0;
+  SpectrumJob* job_ = nullptr;  // the spectrum's job; none once its caller has withdrawn it
+  int32_t wanted_ = 0;          // helpers numbered below this take part
+  int32_t inJob_ = 0;           // helpers inside the job
+  int32_t started_ = 0;         // helpers started so far (only under use_)
+};
 
 // Threads at the most, whatever the machine reports.
 constexpr int32_t kMaxThreads = 256;
@@ -318,22 +398,12 @@ void computeFastBedrockPsa(std::span<const float> samples, float DT, const Perio
   const double steps = static_cast<double>(count) * static_cast<double>(samples.size());
   const int32_t threads = threadCount(options, job.blocks, steps);
 
-  // The threads are started one after the other from here, each taking blocks as soon as it
-  // runs; this thread then takes blocks too. A thread that cannot be had leaves its blocks to
-  // the others.
-  std::array<std::thread, kMaxThreads> workers;
-  for (int32_t r = 1; r < threads; ++r) {
-    try {
-      workers[static_cast<std::size_t>(r)] =
-          std::thread([&job, &psaBedrock] { runBlocks(job, psaBedrock); });
-    } catch (const std::system_error&) {
-      break;
-    }
+  job.psaBedrock = &psaBedrock;
+  if (threads <= 1) {
+    runBlocks(job);
+    return;
   }
-  runBlocks(job, psaBedrock);
-  for (std::thread& worker : workers) {
-    if (worker.joinable()) worker.join();
-  }
+  SpectrumHelpers::instance().run(job, threads - 1);
 }
 
 }  // namespace terraquake::excitation
