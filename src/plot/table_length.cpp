@@ -29,11 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The file-name lines of the results file's "Analysis Files" block: the label, then the name in
-// 30 columns (A30), as the results file writer writes them.
-constexpr std::string_view kCaseFileLabel = "  - Input file:   ";
-constexpr std::string_view kResultsFileLabel = "  - Results file: ";
-constexpr std::size_t kNameColumns = textio::FileName{}.chars.size();
 
 fs::path pathOf(std::string_view name) {
   return fs::path(std::u8string(name.begin(), name.end()));
@@ -115,10 +110,10 @@ bool readRunFileNames(textio::InputStream& input, std::string_view fileName, Run
   textio::LineReader lines(input, fileName);
   std::string_view text;
   while (lines.next(text, error)) {
-    for (const auto& [label, name] : {std::pair{kCaseFileLabel, &names.caseFile},
-                                      std::pair{kResultsFileLabel, &names.resultsFile}}) {
+    for (const auto& [label, name] : {std::pair{reports::kInputFileLabel, &names.caseFile},
+                                      std::pair{reports::kResultsFileLabel, &names.resultsFile}}) {
       if (name->empty() && text.starts_with(label)) {
-        *name = withoutBlanks(text.substr(label.size(), kNameColumns));
+        *name = withoutBlanks(text.substr(label.size(), reports::kFileNameColumns));
       }
     }
   }

@@ -1,8 +1,9 @@
-// The records of the two reports that other tools read back: the labelled value lines of the
-// results file, and the heading and the rows of the spectra file. The report writers write them
-// from here and every reader reads them from here: the suite's summary and mean spectra, the
-// plot's Te and Ts marks and its spectra table. Header-only and on textio alone, so that a tool
-// includes it without linking the reports.
+// The records of the two reports that other tools read back: the file-name lines and the labelled
+// value lines of the results file, and the heading and the rows of the spectra file. The report
+// writers write them from here and every reader reads them from here: the suite's summary and mean
+// spectra, the plot's Te and Ts marks, its title, its spectra table and the case file it checks
+// the table against. Header-only and on textio alone, so that a tool includes it without linking
+// the reports.
 #pragma once
 
 #include <array>
@@ -24,6 +25,28 @@ consteval textio::LayoutItem layoutItem(const textio::Layout& layout, int32_t in
   }
   throw "the layout has no such item";
 }
+
+// ---- Results file: the file names of the "Analysis Files" block ------------------------------
+// Each file name after its 18-character label, in 30 columns (A30) with its trailing blanks.
+//
+//   "  - Input file:   site.case                     "
+
+inline constexpr textio::Layout kInputFileLine = "'  - Input file:   ' A30";
+inline constexpr textio::Layout kAccelerogramLine = "'  - Accelerogram: ' A30";
+inline constexpr textio::Layout kResultsFileLine = "'  - Results file: ' A30";
+inline constexpr textio::Layout kSpectraFileLine = "'  - Spectra file: ' A30";
+
+// The label of a file-name line: the literal text before its name.
+consteval std::string_view fileLineLabel(const textio::Layout& layout) {
+  return layoutItem(layout, 0).text;
+}
+inline constexpr std::string_view kInputFileLabel = fileLineLabel(kInputFileLine);
+inline constexpr std::string_view kAccelerogramLabel = fileLineLabel(kAccelerogramLine);
+inline constexpr std::string_view kResultsFileLabel = fileLineLabel(kResultsFileLine);
+inline constexpr std::string_view kSpectraFileLabel = fileLineLabel(kSpectraFileLine);
+// The columns of the name after its label.
+inline constexpr std::size_t kFileNameColumns =
+    static_cast<std::size_t>(layoutItem(kInputFileLine, 1).width);
 
 // ---- Results file: the labelled value lines ----------------------------------------------------
 // A label of 50 characters ending in '=', then the value at once: F8.3 for the reals, I8 for the

@@ -20,12 +20,9 @@ using textio::Layout;
 // Records 1 to 3.
 constexpr Layout kTitle = "/ '*** TERRAQUAKE V2 RESULTS FILE ***' /";
 
-// Records 4 to 9: the four file names, written with their trailing blanks.
+// Records 4 to 9: the four file names, written with their trailing blanks (the file-name lines
+// of report_formats.h).
 constexpr Layout kFilesHeading = "/ '* Analysis Files *'";
-constexpr Layout kInputFileLine = "'  - Input file:   ' A30";
-constexpr Layout kAccelerogramLine = "'  - Accelerogram: ' A30";
-constexpr Layout kResultsFileLine = "'  - Results file: ' A30";
-constexpr Layout kSpectraFileLine = "'  - Spectra file: ' A30";
 
 // Records 10 to 14 + L: the profile, columns 1-3 row, 4-11 H, 12-16 Nspt, 18-26 soil type word,
 // 27-36 Vs. The bedrock row has no height: 8 blanks stand in its place.
