@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 fs::path pathOf(std::string_view name) {
   return fs::path(std::u8string(name.begin(), name.end()));
 }
