@@ -69,8 +69,8 @@ bool isTerminal(int fd);
 
 // Sets up the process's console before a run: the standard descriptors held open (a closed one on
 // the null device, so that no file the run opens can take its place), in binary mode, a console
-// window reading and showing UTF-8, and a console or pipe whose reader has gone away reported as a
-// failed write, not the end of the process.
+// window reading and showing UTF-8 and taking a terminal's control sequences, and a console or
+// pipe whose reader has gone away reported as a failed write, not the end of the process.
 void prepareConsole();
 
 // Whether this process is the only one attached to its console window: it was started from the
@@ -110,7 +110,8 @@ struct StartResult {
 };
 
 // Starts the program `argv[0]` (a path) with the arguments argv[1] on, in `folder` (empty: this
-// process's), its console on files. It inherits nothing else that this process holds open.
+// process's), its console on files, in a process group of its own (an interrupt typed at the
+// console is this process's to pass on). It inherits nothing else that this process holds open.
 StartResult startProcess(const std::vector<std::string>& argv, const std::string& folder,
                          const ChildConsole& console);
 

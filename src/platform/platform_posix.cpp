@@ -158,6 +158,7 @@ StartResult startProcess(const std::vector<std::string>& argv, const std::string
     std::fflush(nullptr);
     pid = ::fork();
     if (pid == 0) {
+      ::setpgid(0, 0);
       if ((input >= 0 && ::dup2(input, kStandardInput) < 0) ||
           ::dup2(output, kStandardOutput) < 0 || ::dup2(errors, kStandardError) < 0 ||
           (!folder.empty() && ::chdir(folder.c_str()) != 0)) {

@@ -378,6 +378,14 @@ void prepareConsole() {
     }
     _setmode(fd, _O_BINARY);
   }
+  // A console window that shows control sequences (the suite's progress line) as a terminal does.
+  for (const int fd : {kStandardOutput, kStandardError}) {
+    const HANDLE output = handleOf(fd);
+    DWORD mode = 0;
+    if (GetConsoleMode(output, &mode)) {
+      SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+  }
   previousInputCodePage = GetConsoleCP();
   previousOutputCodePage = GetConsoleOutputCP();
   if (previousInputCodePage != 0 || previousOutputCodePage != 0) {
@@ -460,7 +468,8 @@ StartResult startProcess(const std::vector<std::string>& argv, const std::string
     startup.StartupInfo.hStdError = handles[2];
     startup.lpAttributeList = listed ? attributes : nullptr;
     PROCESS_INFORMATION process{};
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP |
+                        (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                        workFolder.empty() ? nullptr : workFolder.c_str(), &startup.StartupInfo,
                        &process)) {

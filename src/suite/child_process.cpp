@@ -329,6 +329,8 @@ std::string ownExecutableFolder() {
   return status ? std::string() : self.parent_path().string();
 }
 
+const char* const kExecutableSuffix = "";
+
 bool isExecutableFile(const std::string& path) {
   std::error_code status;
   return ::access(path.c_str(), X_OK) == 0 && !std::filesystem::is_directory(path, status);

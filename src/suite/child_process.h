@@ -2,7 +2,9 @@
 // processes (the program and the converter, each started in a run folder with its console on
 // files, waited for and ended), the stop signals (an interrupt or a termination request), a
 // regular file read whole up to a size cap, a file renamed into place at once, the folder of the
-// suite's own executable. The POSIX side.
+// suite's own executable. One side for POSIX (child_process.cpp), one for Windows
+// (child_process_win32.cpp), where a wait status is the exit code and a stop signal an interrupt
+// (Ctrl+C) or a Ctrl+Break that reaches the suite.
 #pragma once
 
 #include <sys/types.h>
@@ -44,7 +46,8 @@ constexpr std::chrono::milliseconds kGracePeriod{2000};
 // group, so that what the program started ends with it.
 void endPrograms(const std::vector<pid_t>& pids);
 
-// "exit status N", or "killed by signal N", from a wait status.
+// "exit status N", or "killed by signal N" (on Windows "ended by exception 0xC0000005"), from a
+// wait status.
 std::string describeExit(int waitStatus);
 
 // True when a wait status is a normal exit with status 0.
@@ -88,5 +91,8 @@ std::string ownExecutableFolder();
 
 // Whether `path` is a file this process may execute (not a folder).
 bool isExecutableFile(const std::string& path);
+
+// What an executable's file name ends with: "" on POSIX, ".exe" on Windows.
+extern const char* const kExecutableSuffix;
 
 }  // namespace terraquake::suite

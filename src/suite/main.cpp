@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/platform.h"
 #include "suite/child_process.h"
 #include "suite/suite_case.h"
 #include "suite/suite_options.h"
 #include "suite/suite_run.h"
-#include "terraquake_version.h"
 #include "terraquake_version.h"
 
 namespace {
@@ -38,7 +38,8 @@ bool locateProgram(const std::string& given, const char* name, std::string& path
   std::error_code status;
   if (given.empty()) {
     const std::string folder = terraquake::suite::ownExecutableFolder();
-    path = folder.empty() ? std::string(name) : (fs::path(folder) / name).string();
+    const std::string file = name + std::string(terraquake::suite::kExecutableSuffix);
+    path = folder.empty() ? file : (fs::path(folder) / file).string();
   } else {
     path = fs::absolute(given, status).string();
   }
@@ -52,6 +53,7 @@ bool locateProgram(const std::string& given, const char* name, std::string& path
 }  // namespace
 
 int main(int argc, char** argv) {
+  terraquake::platform::prepareConsole();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   SuiteOptions options;
   std::string error;
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
   if (!terraquake::suite::runSuite(options, *suiteCase, programs, outcome, error)) {
     return refuseToRun(error);
   }
-  const std::string summary = (fs::path(options.outDir) / terraquake::suite::kSummaryName).string();
+  // With forward slashes on every system, as the suite's other names are shown.
+  const std::string summary =
+      (fs::path(options.outDir) / terraquake::suite::kSummaryName).generic_string();
   const int32_t total = outcome.completed + outcome.failed + outcome.interrupted;
   if (outcome.stopSignal != 0) {
     std::fprintf(stderr,

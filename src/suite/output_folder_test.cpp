@@ -111,6 +111,9 @@ TEST_F(OutputFolder, AFolderHoldingAnythingElseIsRefusedWithNothingRemoved) {
 }
 
 TEST_F(OutputFolder, LinksAreNeverTakenForTheSuitesOwn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine makes none, and Windows only with a privilege";
+#endif
   earlierSuite();
   writeFile(dir_ / "elsewhere.txt", "kept");
   fs::remove(dir_ / "suite" / "summary.csv");
@@ -131,6 +134,9 @@ TEST_F(OutputFolder, LinksAreNeverTakenForTheSuitesOwn) {
 }
 
 TEST_F(OutputFolder, TheSuitesInputsAreNeverInIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine makes none, and Windows only with a privilege";
+#endif
   earlierSuite();
   const std::string suite = (dir_ / "suite").string();
   fs::create_directories(dir_ / "records");

@@ -1,11 +1,13 @@
 // terraquake-suite run end to end: the bundled example's case against motions made by the
 // synthetic generator, through the built program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 
 namespace {
@@ -65,12 +68,13 @@ std::vector<std::string> entriesOf(const fs::path& folder) {
 
 using Ran = terraquake::test_support::ProgramResult;
 
-// Runs `argv` in `folder` with standard input from `input` (or /dev/null), the console in files.
+// Runs `argv` in `folder` with standard input from `input` (or the null device), the console in
+// files.
 Ran run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& input = {}) {
   terraquake::test_support::ProgramRun program;
   program.argv = argv;
   program.folder = folder;
-  program.input = input.empty() ? fs::path("/dev/null") : input;
+  program.input = input.empty() ? fs::path(terraquake::platform::kNullDevice) : input;
   program.outFile = folder / ".stdout";
   program.errFile = folder / ".stderr";
   program.signalStatus = terraquake::test_support::SignalStatus::MinusOne;
@@ -302,6 +306,7 @@ std::string meanSpectra(const std::vector<std::string>& files) {
   return out;
 }
 
+#ifndef _WIN32
 // Runs `argv` in `folder` with standard error on a terminal (a pseudo-terminal) and standard
 // output in a file; returns what the terminal showed.
 std::string runOnTerminal(const std::vector<std::string>& argv, const fs::path& folder) {
@@ -360,6 +365,7 @@ pid_t startInBackground(const std::vector<std::string>& argv, const fs::path& fo
   }
   return pid;
 }
+#endif
 
 // The notes of motions that hold no DT of their own, as the suite shows them.
 std::string caseDTNote(const std::string& motion) {
@@ -416,9 +422,12 @@ class SuiteEndToEnd : public terraquake::test_support::ScratchFolderTest {
     return run({TERRAQUAKE_BINARY}, folder, folder / "answers");
   }
 
-  static bool haveConverter() {
-    return fs::exists(fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert");
+  // Beside the suite, with the suite's own extension (.exe on Windows).
+  static fs::path converterPath() {
+    const fs::path suite(TERRAQUAKE_SUITE_BINARY);
+    return suite.parent_path() / ("terraquake-convert" + suite.extension().string());
   }
+  static bool haveConverter() { return fs::exists(converterPath()); }
 };
 
 TEST_F(SuiteEndToEnd, TwoRunsCompleteOneFailsWithTheProgramsReport) {
@@ -545,8 +554,8 @@ TEST_F(SuiteEndToEnd, ARunWithoutFiniteFiguresNamesItsCause) {
   for (const std::string& line : linesOf(warnings)) {
     warningNotes += "terraquake-suite: weak.txt: note: " + line + "\n";
   }
-  EXPECT_EQ(ran.err, caseDTNote("weak.txt") + warningNotes + "terraquake-suite: weak.txt: " +
-                         cause + "\n" + caseDTNote("quake-a.txt"));
+  EXPECT_EQ(ran.err, caseDTNote("weak.txt") + warningNotes +
+                         "terraquake-suite: weak.txt: " + cause + "\n" + caseDTNote("quake-a.txt"));
   const fs::path out = dir_ / "suite";
   EXPECT_EQ(readFile(out / "0001-weak" / "errors.txt"), warnings);
   const std::string results = readFile(out / "0001-weak" / "results.txt");
@@ -568,6 +577,8 @@ TEST_F(SuiteEndToEnd, ARunWithoutFiniteFiguresNamesItsCause) {
   EXPECT_EQ(readFile(dir_ / "half" / "0001-weak" / "site.case"), caseText);
 }
 
+// POSIX: a pseudo-terminal (Wine's console is no terminal the test could read back).
+#ifndef _WIN32
 TEST_F(SuiteEndToEnd, ProgressLineOnATerminal) {
   const std::string shown = runOnTerminal(
       {TERRAQUAKE_SUITE_BINARY, "site.case", "quake-a.txt", "broken.txt", "-j", "1"}, dir_);
@@ -584,6 +595,7 @@ TEST_F(SuiteEndToEnd, ProgressLineOnATerminal) {
             "terraquake-suite: broken.txt: " +
                 kBrokenReport + "\r\n");
 }
+#endif
 
 // The samples of a file in the program's layout, each as its F9.6 field prints it.
 std::vector<std::string> samplesOf(const std::string& accelerogram) {
@@ -668,7 +680,7 @@ TEST_F(SuiteEndToEnd, ThreeDTsInOneSuite) {
   }
   writeFile(dir_ / "quake-c.csv", columns);
   writeFile(dir_ / "RSN4_QUAKE_C.AT2", peer + "\r\n");
-  const fs::path convert = fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert";
+  const fs::path convert = converterPath();
   ASSERT_EQ(run({convert.string(), "quake-c.csv", "-o", "converted.txt"}, dir_).status, 0);
   ASSERT_EQ(readFile(dir_ / "converted.txt").rfind("Converted from quake-c.csv", 0), 0u);
 
@@ -715,7 +727,7 @@ TEST_F(SuiteEndToEnd, ConverterHeadersBeyondTheCapacityOrNotTheFileItWrote) {
   std::string column;
   for (const std::string& sample : samplesOf(readFile(dir_ / "long.txt"))) column += sample + "\n";
   writeFile(dir_ / "long.acc", column);
-  const fs::path convert = fs::path(TERRAQUAKE_SUITE_BINARY).parent_path() / "terraquake-convert";
+  const fs::path convert = converterPath();
   ASSERT_EQ(
       run({convert.string(), "long.acc", "--dt", "0.01", "-o", "long-converted.txt"}, dir_).status,
       0);
@@ -834,6 +846,8 @@ TEST_F(SuiteEndToEnd, MotionsInsideTheOutputFolderAreRefusedAndKept) {
   EXPECT_EQ(suite({"suite/0001-copy-a/mine.case", "quake-a.txt"}).status, 2);
 }
 
+// POSIX: a FIFO and /dev/zero (the Windows side's test refuses the null device).
+#ifndef _WIN32
 TEST_F(SuiteEndToEnd, SpecialFilesAreRefusedInTheirRows) {
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
   fs::create_directories(dir_ / "a-folder");
@@ -859,6 +873,7 @@ TEST_F(SuiteEndToEnd, SpecialFilesAreRefusedInTheirRows) {
                                       "summary.csv"}));
   EXPECT_EQ(summary[4].rfind("quake-a.txt,800,0.01000,case file,", 0), 0u);
 }
+#endif
 
 TEST_F(SuiteEndToEnd, NoRunCompletes) {
   // An all-zero record, which the program refuses to scale, and a motion that is not there.
@@ -910,6 +925,9 @@ TEST_F(SuiteEndToEnd, StatisticsAtOneTwoAndSevenMotions) {
   }
 }
 
+#ifndef _WIN32
+// POSIX: a wrapper script holds a run, and the suite is sent the signal. (The Windows side's stop
+// signals are tested with its system functions.)
 // A stop signal while a run is going: quake-a completes, quake-b's program is held in a wrapper
 // that waits, the second quake-a never starts.
 class InterruptedSuite : public SuiteEndToEnd,
@@ -968,8 +986,15 @@ TEST_P(InterruptedSuite, StopsEndsItsRunsAndSaysWhatFinished) {
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, InterruptedSuite,
                          ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}));
+#endif
 
 TEST_F(SuiteEndToEnd, RefusesToStart) {
+  // A device that never ends, refused before it is opened.
+#ifdef _WIN32
+  const std::string device = terraquake::platform::kNullDevice;
+#else
+  const std::string device = "/dev/zero";
+#endif
   struct Refusal {
     std::vector<std::string> arguments;
     std::string err;
@@ -985,9 +1010,9 @@ TEST_F(SuiteEndToEnd, RefusesToStart) {
        "terraquake-suite: --ratio needs a cycle ratio above 0 and at most 1, not '65'\n" + usage},
       {{"none.case", "quake-a.txt"},
        "terraquake-suite: error: cannot read the case: no case file none.case\n"},
-      {{"/dev/zero", "quake-a.txt"},
-       "terraquake-suite: error: cannot read the case: the case file /dev/zero is a character "
-       "device, not a regular file\n"},
+      {{device, "quake-a.txt"},
+       "terraquake-suite: error: cannot read the case: the case file " + device +
+           " is a character device, not a regular file\n"},
       {{"quake-a.txt", "quake-a.txt"},
        "terraquake-suite: error: cannot read the case: terraquake: severe (59): list-directed "
        "I/O syntax error, unit 5, file quake-a.txt\n"},
