@@ -130,14 +130,11 @@ bool convertField(std::string_view field, int32_t decimals, float& value) {
 }  // namespace
 
 ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::span<float> targets) {
-  std::string_view rest = layout.notation();
-  LayoutItem item;
-  bool malformed = false;
   std::size_t column = 0;  // 0-based start of the next field
   std::size_t next = 0;
-  while (nextLayoutItem(rest, item, malformed)) {
+  const auto read = [&](const LayoutItem& item) {
     if (item.kind == ItemKind::Blanks) column += static_cast<std::size_t>(item.width);
-    if (item.kind != ItemKind::Real) continue;
+    if (item.kind != ItemKind::Real) return true;
     for (int32_t k = 0; k < item.repeat; ++k) {
       // The field's columns, cut short by a comma or the end of the line; blanks dropped.
       std::array<char, kMaxFieldChars> field;
@@ -147,16 +144,26 @@ ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::sp
       for (; c < end && c < line.size(); ++c) {
         if (line[c] == ',') break;
         if (line[c] == ' ') continue;
-        if (size == field.size()) return ReadStatus::SyntaxError;
+        if (size == field.size()) return false;
         field[size++] = line[c];
       }
       const bool comma = c < end && c < line.size() && line[c] == ',';
       column = comma ? c + 1 : end;
       float value = 0.0f;
-      if (!convertField({field.data(), size}, item.decimals, value)) return ReadStatus::SyntaxError;
+      if (!convertField({field.data(), size}, item.decimals, value)) return false;
       if (next < targets.size()) targets[next] = value;
       ++next;
     }
+    return true;
+  };
+  if (const LayoutItem* only = layout.onlyItem()) {
+    return read(*only) ? ReadStatus::Ok : ReadStatus::SyntaxError;
+  }
+  std::string_view rest = layout.notation();
+  LayoutItem item;
+  bool malformed = false;
+  while (nextLayoutItem(rest, item, malformed)) {
+    if (!read(item)) return ReadStatus::SyntaxError;
   }
   return ReadStatus::Ok;
 }

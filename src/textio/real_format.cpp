@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ void appendNonFinite(float value, int32_t width, std::string& out) {
   out.append(columns - text.size(), ' ');
   out.append(text);
 }
+
+// Fields of up to this many columns are made in a buffer of their own, then appended.
+constexpr int32_t kMadeApartColumns = 32;
 
 // The decimals a float can have: its exact expansion ends within 149 places (2^-149).
 constexpr int32_t kExactDecimals = 150;
@@ -68,29 +72,36 @@ int32_t decimalDigits(uint64_t value) {
 // Writes the last `count` decimal digits of `value` (leading zeros included) backwards, ending
 // just before `end`; returns the first character written and leaves value / 10^count in `value`.
 template <typename Unsigned>
-char* writeDigitsBackwards(Unsigned& value, int32_t count, char* end) {
+inline char* writeDigitsBackwards(Unsigned& value, int32_t count, char* end) {
+  Unsigned rest = value;
   for (; count >= 2; count -= 2) {
-    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
-    value /= 100;
+    const Unsigned quotient = rest / 100;
+    const std::size_t pair = static_cast<std::size_t>(rest - quotient * 100) * 2;
+    rest = quotient;
     end -= 2;
-    end[0] = kDigitPairs[pair];
-    end[1] = kDigitPairs[pair + 1];
+    std::memcpy(end, &kDigitPairs[pair], 2);
   }
   if (count == 1) {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
+    const Unsigned quotient = rest / 10;
+    *--end = static_cast<char>('0' + (rest - quotient * 10));
+    rest = quotient;
   }
+  value = rest;
   return end;
 }
 
 // d decimals, the point and the integer digits (none for 0) of `rounded` / 10^d, backwards
 // before `end`.
 template <typename Unsigned>
-char* writeFixedBackwards(Unsigned rounded, int32_t decimals, char* end) {
+inline char* writeFixedBackwards(Unsigned rounded, int32_t decimals, char* end) {
   end = writeDigitsBackwards(rounded, decimals, end);
   *--end = '.';
-  while (rounded >= 10) end = writeDigitsBackwards(rounded, 2, end);
-  if (rounded != 0) *--end = static_cast<char>('0' + rounded);
+  while (rounded >= 100) end = writeDigitsBackwards(rounded, 2, end);
+  if (rounded >= 10) {
+    end = writeDigitsBackwards(rounded, 2, end);
+  } else if (rounded != 0) {
+    *--end = static_cast<char>('0' + rounded);
+  }
   return end;
 }
 
@@ -215,12 +226,20 @@ void formatReal(float value, int32_t width, int32_t decimals, std::string& out) 
     out.append(columns, '*');
     return;
   }
-  // The field is blanks first; its text is then written backwards from the field's end.
+  // The field is blanks first; its text is then written backwards from the field's end. A field
+  // of the usual widths and digits is made apart and appended whole.
+  if (width <= kMadeApartColumns && rounded <= std::numeric_limits<uint32_t>::max()) {
+    std::array<char, kMadeApartColumns> field;
+    field.fill(' ');
+    char* start =
+        writeFixedBackwards(static_cast<uint32_t>(rounded), decimals, field.data() + columns);
+    if (integerSize == 0 && requiredSize < width) *--start = '0';
+    if (minus) *--start = '-';
+    out.append(field.data(), columns);
+    return;
+  }
   out.append(columns, ' ');
-  char* const end = out.data() + out.size();
-  char* start = rounded <= std::numeric_limits<uint32_t>::max()
-                    ? writeFixedBackwards(static_cast<uint32_t>(rounded), decimals, end)
-                    : writeFixedBackwards(rounded, decimals, end);
+  char* start = writeFixedBackwards(rounded, decimals, out.data() + out.size());
   if (integerSize == 0 && requiredSize < width) *--start = '0';
   if (minus) *--start = '-';
 }

@@ -60,9 +60,6 @@ void formatInteger(int32_t value, int32_t width, std::string& out) {
 }
 
 void formatRecords(const Layout& layout, std::span<const Value> values, std::string& out) {
-  std::string_view rest = layout.notation();
-  LayoutItem item;
-  bool malformed = false;
   bool keepOpen = false;
   std::size_t next = 0;
   // Each field code takes the next value; a missing value or one of another kind (a slip in the
@@ -72,7 +69,7 @@ void formatRecords(const Layout& layout, std::span<const Value> values, std::str
     const Value* value = &values[next++];
     return value->kind == kind ? value : nullptr;
   };
-  while (nextLayoutItem(rest, item, malformed)) {
+  const auto write = [&](const LayoutItem& item) {
     switch (item.kind) {
       case ItemKind::Text:
         appendLiteral(item.text, out);
@@ -117,6 +114,14 @@ void formatRecords(const Layout& layout, std::span<const Value> values, std::str
         }
         break;
     }
+  };
+  if (const LayoutItem* only = layout.onlyItem()) {
+    write(*only);
+  } else {
+    std::string_view rest = layout.notation();
+    LayoutItem item;
+    bool malformed = false;
+    while (nextLayoutItem(rest, item, malformed)) write(item);
   }
   if (!keepOpen) out.append(kRecordEnd);
 }

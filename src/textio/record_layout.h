@@ -52,16 +52,25 @@ class Layout {
     LayoutItem item;
     bool malformed = false;
     bool open = false;
+    int32_t count = 0;
     while (nextLayoutItem(rest, item, malformed)) {
       if (open) throw "'$' must be the last item of a layout";
       if (item.kind == ItemKind::KeepOpen) open = true;
+      if (++count == 1) only_ = item;
     }
     if (malformed) throw "malformed record layout";
+    single_ = count == 1;
   }
   constexpr std::string_view notation() const { return notation_; }
+  // The item of a layout that holds exactly one, read when the program is compiled (5F12.6, the
+  // layout of every spectra row; 8F9.6, of every accelerogram line), so that the writer and the
+  // reader need not read the notation again for each record; nullptr for any other layout.
+  constexpr const LayoutItem* onlyItem() const { return single_ ? &only_ : nullptr; }
 
  private:
   std::string_view notation_;
+  bool single_ = false;
+  LayoutItem only_;
 };
 
 // One value of a write, taken by the next field code of the layout.
