@@ -239,6 +239,29 @@ TEST(LayoutParser, ItemsOfANotation) {
   EXPECT_FALSE(malformed);
 }
 
+TEST(LayoutParser, ALayoutOfOneItemHoldsItFromCompilation) {
+  constexpr Layout kRow = "5F12.6";
+  static_assert(kRow.onlyItem() != nullptr);
+  EXPECT_EQ(kRow.onlyItem()->kind, ItemKind::Real);
+  EXPECT_EQ(kRow.onlyItem()->repeat, 5);
+  EXPECT_EQ(kRow.onlyItem()->width, 12);
+  EXPECT_EQ(kRow.onlyItem()->decimals, 6);
+  constexpr Layout kLine = " 8F9.6, ";
+  ASSERT_NE(kLine.onlyItem(), nullptr);
+  EXPECT_EQ(kLine.onlyItem()->repeat, 8);
+  constexpr Layout kText = "'it''s'";
+  ASSERT_NE(kText.onlyItem(), nullptr);
+  EXPECT_EQ(kText.onlyItem()->text, "it''s");
+  EXPECT_EQ(Layout("3F8.3, I4").onlyItem(), nullptr);
+  EXPECT_EQ(Layout("/ /").onlyItem(), nullptr);
+  // Written alike either way: a one-item layout, and the same item with a record end after it.
+  EXPECT_EQ(records("/"), "\r\n\r\n");
+  EXPECT_EQ(records("$"), "");
+  EXPECT_EQ(records("3X"), "   \r\n");
+  EXPECT_EQ(records("2I3", {int32_t{7}, int32_t{-12}}), "  7-12\r\n");
+  EXPECT_EQ(records("2F6.2", {0.125f, -0.125f}), "  0.13 -0.13\r\n");
+}
+
 TEST(LayoutParser, MalformedNotations) {
   for (std::string_view notation : {"'open", "F8", "F8.", "I", "X", "0I3", "3Z", "I0", "F.3"}) {
     std::string_view rest = notation;
