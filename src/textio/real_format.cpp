@@ -38,9 +38,6 @@ void appendNonFinite(float value, int32_t width, std::string& out) {
   out.append(text);
 }
 
-// Fields of up to this many columns are made in a buffer of their own, then appended.
-constexpr int32_t kMadeApartColumns = 32;
-
 // The decimals a float can have: its exact expansion ends within 149 places (2^-149).
 constexpr int32_t kExactDecimals = 150;
 
@@ -187,28 +184,24 @@ void formatRealReference(float value, int32_t width, int32_t decimals, std::stri
 // from e <= -62 on, m * 10^d * 2^e < 1/2 gives R = 0. For e >= 0, R = m * 10^d * 2^e holds in
 // 64 bits until it reaches 2^64, a 20-digit number no field of up to 20 columns holds.
 // Example: 0.0625f = 2^23 * 2^-27 in F8.3: R = (2^23 * 1000 + 2^26) >> 27 = 63 -> "   0.063".
-void formatReal(float value, int32_t width, int32_t decimals, std::string& out) {
-  // Layouts always give w >= 1 and d >= 0; a direct caller's other widths write nothing.
-  if (width <= 0 || decimals < 0) return;
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
+namespace {
+
+// The field of w columns at `field` (room for max(w, kRealFieldRoom) characters) for a finite
+// value and d <= kFastRealDecimals: blanks, then the text at its right; or w asterisks. Returns
+// false, having written nothing, for a value that needs the exact routine.
+bool writeFastField(uint32_t bits, int32_t width, int32_t decimals, char* field) {
   const uint32_t biasedExponent = (bits >> 23) & 0xFFu;
-  if (biasedExponent == 0xFFu || decimals > kFastRealDecimals) {
-    formatRealReference(value, width, decimals, out);  // Infinity, NaN, many decimals
-    return;
-  }
   const uint64_t m = biasedExponent == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
   const int32_t e = biasedExponent == 0 ? -149 : static_cast<int32_t>(biasedExponent) - 150;
   const uint64_t scaled = m * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  const std::size_t columns = static_cast<std::size_t>(width);
 
   uint64_t rounded = 0;
   if (e >= 0) {
     if (static_cast<int32_t>(std::bit_width(scaled)) + e > 64) {
-      if (width <= 20) {
-        out.append(static_cast<std::size_t>(width), '*');
-      } else {
-        formatRealReference(value, width, decimals, out);
-      }
-      return;
+      if (width > 20) return false;
+      std::memset(field, '*', columns);
+      return true;
     }
     rounded = scaled << e;
   } else if (e > -62) {
@@ -221,27 +214,59 @@ void formatReal(float value, int32_t width, int32_t decimals, std::string& out) 
   const bool minus = (bits >> 31) != 0 && rounded != 0;
   const int32_t integerSize = std::max(decimalDigits(rounded) - decimals, 0);
   const int32_t requiredSize = (minus ? 1 : 0) + integerSize + 1 + decimals;
-  const std::size_t columns = static_cast<std::size_t>(width);
   if (requiredSize > width) {
-    out.append(columns, '*');
-    return;
+    std::memset(field, '*', columns);
+    return true;
   }
-  // The field is blanks first; its text is then written backwards from the field's end. A field
-  // of the usual widths and digits is made apart and appended whole.
-  if (width <= kMadeApartColumns && rounded <= std::numeric_limits<uint32_t>::max()) {
-    std::array<char, kMadeApartColumns> field;
-    field.fill(' ');
-    char* start =
-        writeFixedBackwards(static_cast<uint32_t>(rounded), decimals, field.data() + columns);
-    if (integerSize == 0 && requiredSize < width) *--start = '0';
-    if (minus) *--start = '-';
-    out.append(field.data(), columns);
-    return;
+  // The field is blanks first (a whole room's worth at once for the usual widths); its text is
+  // then written backwards from the field's end.
+  if (width <= kRealFieldRoom) {
+    std::memset(field, ' ', kRealFieldRoom);
+  } else {
+    std::memset(field, ' ', columns);
   }
-  out.append(columns, ' ');
-  char* start = writeFixedBackwards(rounded, decimals, out.data() + out.size());
+  char* const end = field + columns;
+  char* start = rounded <= std::numeric_limits<uint32_t>::max()
+                    ? writeFixedBackwards(static_cast<uint32_t>(rounded), decimals, end)
+                    : writeFixedBackwards(rounded, decimals, end);
   if (integerSize == 0 && requiredSize < width) *--start = '0';
   if (minus) *--start = '-';
+  return true;
+}
+
+// Infinity, NaN and more decimals than the integer arithmetic holds go the exact way.
+bool needsExactRoutine(uint32_t bits, int32_t decimals) {
+  return ((bits >> 23) & 0xFFu) == 0xFFu || decimals > kFastRealDecimals;
+}
+
+}  // namespace
+
+void writeRealField(float value, int32_t width, int32_t decimals, char* field) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (!needsExactRoutine(bits, decimals) && writeFastField(bits, width, decimals, field)) return;
+  std::string text;
+  formatRealReference(value, width, decimals, text);
+  std::memcpy(field, text.data(), text.size());
+}
+
+void formatReal(float value, int32_t width, int32_t decimals, std::string& out) {
+  // Layouts always give w >= 1 and d >= 0; a direct caller's other widths write nothing.
+  if (width <= 0 || decimals < 0) return;
+  // A field of the usual widths is made apart and appended whole.
+  if (width <= kRealFieldRoom) {
+    std::array<char, kRealFieldRoom> field;
+    writeRealField(value, width, decimals, field.data());
+    out.append(field.data(), static_cast<std::size_t>(width));
+    return;
+  }
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (!needsExactRoutine(bits, decimals)) {
+    const std::size_t start = out.size();
+    out.append(static_cast<std::size_t>(width), ' ');
+    if (writeFastField(bits, width, decimals, out.data() + start)) return;
+    out.resize(start);
+  }
+  formatRealReference(value, width, decimals, out);
 }
 
 }  // namespace terraquake::textio

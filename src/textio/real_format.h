@@ -18,4 +18,13 @@ void formatRealReference(float value, int32_t width, int32_t decimals, std::stri
 // leaves room in 64 bits for the half added before the shift.
 inline constexpr int32_t kFastRealDecimals = 11;
 
+// The room a field written by writeRealField needs, and the widest field it writes.
+inline constexpr int32_t kRealFieldRoom = 32;
+
+// The characters formatReal appends for Fw.d, written into the w characters at `field` instead,
+// for 1 <= w <= kRealFieldRoom and d >= 0 (so that a record of many fields is made apart and
+// appended whole). `field` has room for kRealFieldRoom characters: those after the w-th may be
+// overwritten.
+void writeRealField(float value, int32_t width, int32_t decimals, char* field);
+
 }  // namespace terraquake::textio

@@ -4,14 +4,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "textio/real_format.h"
 
 namespace terraquake::textio {
 
 namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
+
+// Fields of a row made apart at the most.
+constexpr int32_t kRowFields = 16;
 
 // Right-aligns `text` in `width` columns, or writes `width` asterisks when it does not fit.
 void appendPadded(std::string_view text, int32_t width, std::string& out) {
@@ -115,7 +121,28 @@ void formatRecords(const Layout& layout, std::span<const Value> values, std::str
         break;
     }
   };
-  if (const LayoutItem* only = layout.onlyItem()) {
+  const LayoutItem* only = layout.onlyItem();
+  if (only != nullptr && only->kind == ItemKind::Real && only->width <= kRealFieldRoom &&
+      only->repeat <= kRowFields) {
+    // A row of Fw.d fields alone (a spectra row) is made apart with its record end and
+    // appended whole.
+    std::array<char, kRowFields * kRealFieldRoom + kRealFieldRoom> row;
+    char* end = row.data();
+    for (int32_t k = 0; k < only->repeat; ++k) {
+      const Value* value = takeValue(Value::Kind::Real);
+      if (value == nullptr) {
+        std::memset(end, '*', static_cast<std::size_t>(only->width));
+      } else {
+        writeRealField(value->real, only->width, only->decimals, end);
+      }
+      end += only->width;
+    }
+    std::memcpy(end, kRecordEnd.data(), kRecordEnd.size());
+    end += kRecordEnd.size();
+    out.append(row.data(), static_cast<std::size_t>(end - row.data()));
+    return;
+  }
+  if (only != nullptr) {
     write(*only);
   } else {
     std::string_view rest = layout.notation();
