@@ -110,6 +110,7 @@ bool readRunFileNames(textio::InputStream& input, std::string_view fileName, Run
   std::string_view text;
   while (lines.next(text, error)) {
     for (const auto& [label, name] : {std::pair{reports::kInputFileLabel, &names.caseFile},
+                                      std::pair{reports::kAccelerogramLabel, &names.record},
                                       std::pair{reports::kResultsFileLabel, &names.resultsFile}}) {
       if (name->empty() && text.starts_with(label)) {
         *name = withoutBlanks(text.substr(label.size(), reports::kFileNameColumns));

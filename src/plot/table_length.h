@@ -15,11 +15,12 @@
 
 namespace terraquake::plot {
 
-// Two of the file names of a results file's "Analysis Files" block, without their blanks; empty
+// Three of the file names of a results file's "Analysis Files" block, without their blanks; empty
 // when the file has no such line.
 struct RunFileNames {
   std::string caseFile;     // "Input file:": the case file read or saved by the run
   std::string resultsFile;  // "Results file:": the results file as the run named it
+  std::string record;       // "Accelerogram:": the accelerogram file of the run
 };
 
 // Reads the names from a results file. Returns false with `error` set when a line is overlong or

@@ -1,0 +1,245 @@
+// Reading a suite's statistics.csv and summary.csv.
+#include "plot/suite_files.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plot/value_text.h"
+#include "reports/report_formats.h"
+#include "textio/capacity.h"
+#include "textio/line_reader.h"
+
+namespace terraquake::plot {
+
+namespace {
+
+// The heading of the period column, and of the two columns whose statistics are drawn.
+constexpr std::string_view kPeriodHeading = reports::kSpectraColumnHeadings[0];
+constexpr std::string_view kSurfaceHeading = reports::kSpectraColumnHeadings[2];
+constexpr std::string_view kAsaHeading = reports::kSpectraColumnHeadings[3];
+
+// A suite holds at most as many motions as a record has samples.
+constexpr std::size_t kMaxMotions = textio::kCapacity;
+
+// The index of `heading` among `cells`, or false with `error` set.
+bool columnOf(const std::vector<std::string>& cells, std::string_view heading,
+              std::string_view fileName, std::string_view what, std::size_t& index,
+              std::string& error) {
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (cells[k] == heading) {
+      index = k;
+      return true;
+    }
+  }
+  error = std::string(fileName) + " has no column \"" + std::string(heading) + "\": is it " +
+          std::string(what) + "?";
+  return false;
+}
+
+float cellValue(const std::vector<std::string>& cells, std::size_t index) {
+  return index < cells.size() ? realOrNaN(cells[index]) : NAN;
+}
+
+std::string cellText(const std::vector<std::string>& cells, std::size_t index) {
+  return index < cells.size() ? cells[index] : std::string();
+}
+
+// The columns of one statistic set.
+struct StatisticColumns {
+  std::size_t median = 0;
+  std::size_t geomean = 0;
+  std::size_t p16 = 0;
+  std::size_t p84 = 0;
+};
+
+bool statisticColumns(const std::vector<std::string>& cells, std::string_view column,
+                      std::string_view fileName, StatisticColumns& columns, std::string& error) {
+  constexpr std::string_view kWhat = "a suite's statistics.csv";
+  return columnOf(cells, statisticsHeading(column, "median"), fileName, kWhat, columns.median,
+                  error) &&
+         columnOf(cells, statisticsHeading(column, "geomean"), fileName, kWhat, columns.geomean,
+                  error) &&
+         columnOf(cells, statisticsHeading(column, "p16"), fileName, kWhat, columns.p16, error) &&
+         columnOf(cells, statisticsHeading(column, "p84"), fileName, kWhat, columns.p84, error);
+}
+
+ColumnStatistics statisticsOf(const std::vector<std::string>& cells,
+                              const StatisticColumns& columns) {
+  return {cellValue(cells, columns.median), cellValue(cells, columns.geomean),
+          cellValue(cells, columns.p16), cellValue(cells, columns.p84)};
+}
+
+// Takes the next record of a CSV file into `record`: a line, and the lines after it while a
+// quoted cell is still open (a line end inside it).
+bool nextRecord(textio::LineReader& lines, std::string& record, std::string& error) {
+  std::string_view line;
+  if (!lines.next(line, error)) return false;
+  record = line;
+  const auto quoteOpen = [](std::string_view text) {
+    bool open = false;
+    for (const char c : text) {
+      if (c == '"') open = !open;
+    }
+    return open;
+  };
+  while (quoteOpen(record) && lines.next(line, error)) {
+    record += '\n';
+    record += line;
+  }
+  return error.empty();
+}
+
+}  // namespace
+
+std::string statisticsHeading(std::string_view column, std::string_view statistic) {
+  return std::string(column) + " " + std::string(statistic);
+}
+
+std::vector<std::string> csvCells(std::string_view line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') {
+        cells.back() += c;
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        cells.back() += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+bool readSuiteStatistics(textio::InputStream& input, std::string_view fileName,
+                         SuiteStatistics& statistics, std::string& error) {
+  statistics.rows.clear();
+  textio::LineReader lines(input, fileName);
+  std::string record;
+  if (!nextRecord(lines, record, error)) {
+    if (error.empty())
+      error = std::string(fileName) + " is empty: statistics.csv starts with its heading line";
+    return false;
+  }
+  const std::vector<std::string> heading = csvCells(record);
+  std::size_t period = 0;
+  StatisticColumns surface;
+  StatisticColumns asa;
+  if (!columnOf(heading, kPeriodHeading, fileName, "a suite's statistics.csv", period, error) ||
+      !statisticColumns(heading, kSurfaceHeading, fileName, surface, error) ||
+      !statisticColumns(heading, kAsaHeading, fileName, asa, error)) {
+    return false;
+  }
+  while (nextRecord(lines, record, error)) {
+    if (withoutTrailingBlanks(record).empty()) continue;
+    if (statistics.rows.size() == static_cast<std::size_t>(textio::kCapacity)) {
+      error =
+          std::string(fileName) + " holds more than " + std::to_string(textio::kCapacity) + " rows";
+      return false;
+    }
+    const std::vector<std::string> cells = csvCells(record);
+    const float T = cellValue(cells, period);
+    if (!std::isfinite(T)) continue;
+    statistics.rows.push_back({T, statisticsOf(cells, surface), statisticsOf(cells, asa)});
+  }
+  return error.empty();
+}
+
+bool readSuiteSummary(textio::InputStream& input, std::string_view fileName, SuiteSummary& summary,
+                      std::string& error) {
+  summary.motions.clear();
+  textio::LineReader lines(input, fileName);
+  std::string record;
+  if (!nextRecord(lines, record, error)) {
+    if (error.empty())
+      error = std::string(fileName) + " is empty: summary.csv starts with its heading line";
+    return false;
+  }
+  const std::vector<std::string> heading = csvCells(record);
+  constexpr std::string_view kWhat = "a suite's summary.csv";
+  std::size_t motion = 0;
+  std::size_t status = 0;
+  std::size_t amaxB = 0;
+  std::size_t surfacePeak = 0;
+  if (!columnOf(heading, "motion", fileName, kWhat, motion, error) ||
+      !columnOf(heading, "status", fileName, kWhat, status, error) ||
+      !columnOf(heading, "amax,b", fileName, kWhat, amaxB, error) ||
+      !columnOf(heading, "Aa x amax,b", fileName, kWhat, surfacePeak, error)) {
+    return false;
+  }
+  while (nextRecord(lines, record, error)) {
+    if (withoutTrailingBlanks(record).empty()) continue;
+    if (summary.motions.size() == kMaxMotions) {
+      error =
+          std::string(fileName) + " holds more than " + std::to_string(kMaxMotions) + " motions";
+      return false;
+    }
+    const std::vector<std::string> cells = csvCells(record);
+    SummaryMotion row;
+    row.motion = cellText(cells, motion);
+    row.statusText = cellText(cells, status);
+    row.status = row.statusText == "completed"     ? MotionStatus::Completed
+                 : row.statusText == "interrupted" ? MotionStatus::Interrupted
+                                                   : MotionStatus::Failed;
+    row.amaxB = cellText(cells, amaxB);
+    row.surfacePeak = cellText(cells, surfacePeak);
+    summary.motions.push_back(std::move(row));
+  }
+  return error.empty();
+}
+
+int32_t motionCount(const SuiteSummary& summary, MotionStatus status) {
+  int32_t count = 0;
+  for (const SummaryMotion& motion : summary.motions) {
+    if (motion.status == status) ++count;
+  }
+  return count;
+}
+
+std::string suiteCountNote(const SuiteSummary& summary, std::string_view summaryName) {
+  const std::size_t total = summary.motions.size();
+  const int32_t completed = motionCount(summary, MotionStatus::Completed);
+  const auto motions = [](std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " motion" : " motions");
+  };
+  std::string note;
+  if (total == 0) return std::string(summaryName) + " lists no motion.";
+  if (static_cast<std::size_t>(completed) == total) {
+    if (total == 1) {
+      return "The motion of " + std::string(summaryName) +
+             " completed: the suite's spectra and statistics are of it alone.";
+    }
+    return "All " + motions(total) + " of " + std::string(summaryName) +
+           " completed: the suite's spectra and statistics are of all " + std::to_string(total) +
+           ".";
+  }
+  note = "Of the " + motions(total) + " of " + std::string(summaryName) + ", " +
+         std::to_string(completed) + " completed: the suite's spectra and statistics are of " +
+         (completed == 1 ? std::string("that one") : "these " + std::to_string(completed)) +
+         ". Left out: ";
+  bool first = true;
+  for (const SummaryMotion& motion : summary.motions) {
+    if (motion.status == MotionStatus::Completed) continue;
+    if (!first) note += "; ";
+    first = false;
+    note += motion.motion + " (" + motion.statusText + ")";
+  }
+  note += ".";
+  return note;
+}
+
+}  // namespace terraquake::plot

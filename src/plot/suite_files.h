@@ -1,0 +1,82 @@
+// The files of a suite's output folder that the plot reads: statistics.csv (the median, geometric
+// mean and percentiles of the spectra, period by period) and summary.csv (one row per motion, with
+// its status). Their columns are found by their headings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/input_stream.h"
+
+namespace terraquake::plot {
+
+// The statistics of one column at one period; NaN for an empty cell or one that holds no number.
+struct ColumnStatistics {
+  float median = 0.0f;
+  float geomean = 0.0f;
+  float p16 = 0.0f;  // 16th percentile
+  float p84 = 0.0f;  // 84th percentile
+};
+
+struct StatisticsRow {
+  float Tstr = 0.0f;  // period (s)
+  ColumnStatistics psaSurface;
+  ColumnStatistics Asa;
+};
+
+struct SuiteStatistics {
+  std::vector<StatisticsRow> rows;
+};
+
+// The column headings looked for: a column's heading in the spectra file, a blank, the statistic.
+// E.g. "PSA-surface median".
+std::string statisticsHeading(std::string_view column, std::string_view statistic);
+
+// Reads statistics.csv: a heading line, then one row per period. Returns false with `error` set
+// when a column is missing, the file has no line or more rows than the capacity's periods, a line
+// is overlong or the file cannot be read. A row without a period is left out.
+bool readSuiteStatistics(textio::InputStream& input, std::string_view fileName,
+                         SuiteStatistics& statistics, std::string& error);
+
+// How a motion of the suite ended, from its summary row's status.
+enum class MotionStatus {
+  Completed,    // "completed": in the suite's statistics
+  Failed,       // "failed: ..."
+  Interrupted,  // "interrupted"
+};
+
+struct SummaryMotion {
+  std::string motion;  // the motion file as the suite was given it
+  MotionStatus status = MotionStatus::Completed;
+  std::string statusText;   // the status cell, as written
+  std::string amaxB;        // peak bedrock acceleration (g), as printed; may be empty
+  std::string surfacePeak;  // Aa x amax,b (g), as printed; may be empty
+};
+
+struct SuiteSummary {
+  std::vector<SummaryMotion> motions;
+};
+
+// Reads summary.csv: a heading line, then one row per motion (cells quoted as CSV quotes them).
+// Returns false with `error` set when the columns "motion", "status", "amax,b" or "Aa x amax,b"
+// are missing, the file has no line or more rows than a suite's motions, a line is overlong or the
+// file cannot be read.
+bool readSuiteSummary(textio::InputStream& input, std::string_view fileName, SuiteSummary& summary,
+                      std::string& error);
+
+// The cells of one CSV line: separated by commas, a cell in quotation marks holding commas and
+// doubled quotation marks.
+std::vector<std::string> csvCells(std::string_view line);
+
+// The count of motions of `summary` that ended as `status`.
+int32_t motionCount(const SuiteSummary& summary, MotionStatus status);
+
+// The note of the page on the motions of the suite: how many of the summary's motions went into
+// the suite's spectra and statistics, and which were left out and why. E.g.
+//   "Of the 5 motions of suite/summary.csv, 3 completed: the suite's spectra and statistics are of
+//    these 3. Left out: m4.txt (failed: N = 0: ...); m5.txt (interrupted)."
+std::string suiteCountNote(const SuiteSummary& summary, std::string_view summaryName);
+
+}  // namespace terraquake::plot
