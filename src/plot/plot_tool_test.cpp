@@ -32,6 +32,15 @@ const std::string kSpectra =
     "    0.100000    0.500000    0.600000    1.200000    1.100000\r\n"
     "    0.200000    0.400000    0.440000    1.100000    1.050000\r\n";
 
+const std::string kUsage =
+    "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE] [--overlay "
+    "SPECTRA_FILE...]\n"
+    "                       [--statistics STATISTICS_CSV] [--centre median|geomean] [--summary "
+    "SUMMARY_CSV]\n"
+    "                       [--design SPEC]... [--log-period] [--title TEXT] [--png] [--pdf]\n"
+    "SPEC: ec8:TYPE:GROUND:AG (ec8:1:C:0.25), asce7:SDS:SD1:TL (asce7:1.0:0.6:8) or "
+    "file:TARGET_FILE\n";
+
 const std::string kResults =
     "  - Non-linear soil period Ts (sec)              =   0.177\r\n"
     "  - Predominant excitation period Te (sec)       =   0.100\r\n";
@@ -73,9 +82,7 @@ TEST_F(PlotTool, Refusals) {
   writeFile(dir_ / "site.spc", kSpectra);
   writeFile(dir_ / "empty.txt", "");
   writeFile(dir_ / "other.res", "  - Predominant excitation period Te (sec)       =   0.100\r\n");
-  const std::string usage =
-      "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE] [--overlay "
-      "SPECTRA_FILE...]\n";
+  const std::string usage = kUsage;
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -111,9 +118,7 @@ TEST_F(PlotTool, Refusals) {
 // -h or --help prints the usage line and ends the tool with status 0, without reading or writing a
 // file; an argument before it is refused first when it is wrong.
 TEST_F(PlotTool, Help) {
-  const std::string usage =
-      "usage: terraquake-plot SPECTRA_FILE [-o OUT.svg] [--results RESULTS_FILE] [--overlay "
-      "SPECTRA_FILE...]\n";
+  const std::string usage = kUsage;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-h"}, std::vector<std::string>{"--help"},
         std::vector<std::string>{"missing.spc", "-h", "-x"}}) {

@@ -4,12 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <string_view>
 
+#include "plot/value_text.h"
 #include "reports/report_formats.h"
-#include "textio/free_form.h"
 #include "textio/line_reader.h"
 
 namespace terraquake::plot {
@@ -18,53 +17,13 @@ namespace {
 
 using reports::ResultsValue;
 using textio::InputStream;
-using textio::ReadStatus;
-using textio::Target;
 
 // The program writes each row as 5F12.6: five fields of 12 columns from column 1.
 constexpr std::size_t kRowFields = reports::kSpectraColumns;
 constexpr std::size_t kFieldColumns = reports::kSpectraFieldColumns;
 
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool isBlank(std::string_view text) {
   return withoutTrailingBlanks(text).empty();
-}
-
-// One real from `text` by the free-form rules; NaN when the text holds no finite number.
-float realOrNaN(std::string_view text) {
-  float value = std::numeric_limits<float>::quiet_NaN();
-  InputStream field(text);
-  const Target targets[] = {value};
-  if (textio::readFreeFormValues(field, targets) != ReadStatus::Ok) {
-    return std::numeric_limits<float>::quiet_NaN();
-  }
-  return value;
-}
-
-// A separator of the values of a row: blanks and tabs, and the commas and semicolons of a table
-// saved again by a spreadsheet.
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == ';';
-}
-
-// The values of a row as written between separators, at most kRowFields + 1 of them (one more
-// tells a row of too many). Returns their count.
-std::size_t splitValues(std::string_view text,
-                        std::array<std::string_view, kRowFields + 1>& items) {
-  std::size_t count = 0;
-  std::size_t at = 0;
-  while (count < items.size()) {
-    while (at < text.size() && isSeparator(text[at])) ++at;
-    if (at == text.size()) break;
-    const std::size_t start = at;
-    while (at < text.size() && !isSeparator(text[at])) ++at;
-    items[count++] = text.substr(start, at - start);
-  }
-  return count;
 }
 
 // Whether `text` is a row in the program's own layout: five 12-column fields, each one value
@@ -80,7 +39,7 @@ bool isProgramRow(std::string_view text) {
     while (first < field.size() && field[first] == ' ') ++first;
     if (first == field.size()) return false;
     for (std::size_t i = first; i < field.size(); ++i) {
-      if (isSeparator(field[i])) return false;
+      if (isValueSeparator(field[i])) return false;
     }
   }
   return true;

@@ -1,15 +1,19 @@
-// The spectra plot as SVG text: frame, grid, ticks, labels, series, marks and legend.
+// The spectra plot as SVG text: title, panels with frame, grid, ticks, curves, bands, marks and
+// legend, and the notes at the foot of the page.
 #include "plot/svg_plot.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "textio/record_layout.h"
 
@@ -17,62 +21,111 @@ namespace terraquake::plot {
 
 namespace {
 
-// Page and plot-area geometry (pixels).
-constexpr int32_t kWidth = 1040;
-constexpr int32_t kHeight = 1020;
-constexpr int32_t kPlotLeft = 100;
-constexpr int32_t kPlotRight = 800;
-constexpr int32_t kTitleBaseline = 40;
-constexpr int32_t kNoteBaseline = 1000;
+// Page geometry (pixels).
+constexpr int32_t kWidth = 1180;
+constexpr int32_t kPlotLeft = 90;
+constexpr int32_t kPlotRight = 790;
+constexpr int32_t kTitleBaseline = 34;
+constexpr int32_t kSubtitleBaseline = 57;
+constexpr int32_t kSourcesBaseline = 79;
+constexpr int32_t kFirstPanelTop = 150;
+// A panel is this high at least, and as high as its legend.
+constexpr int32_t kPanelHeight = 340;
+// From a panel's bottom to the next one's top: tick labels, axis title, heading and mark labels.
+constexpr int32_t kPanelGap = 130;
+// The panel's heading stands this far above its frame; the mark labels between them.
+constexpr int32_t kHeadingRise = 40;
+constexpr int32_t kMarkLabelRise = 5;
+constexpr int32_t kMarkRowHeight = 15;
 // The legend stands right of the plot area, where it never hides a curve.
-constexpr int32_t kLegendLeft = 815;
-constexpr int32_t kLegendWidth = 215;
-constexpr int32_t kLegendRowHeight = 20;
+constexpr int32_t kLegendLeft = 805;
+constexpr int32_t kLegendWidth = 365;
+constexpr int32_t kLegendRowHeight = 18;
+constexpr int32_t kLegendTextLeft = 48;  // from the legend's left edge
+// The notes at the foot of the page.
+constexpr int32_t kNotesLeft = 40;
+constexpr int32_t kNotesRight = 1140;
+constexpr int32_t kNotesRise = 72;  // first note below the last panel's bottom
+constexpr int32_t kNoteLineHeight = 17;
+constexpr int32_t kPageMargin = 24;  // below the last line
 
-// About this many tick intervals on each axis.
-constexpr int32_t kTargetTicks = 8;
+constexpr double kFontSize = 13;
+constexpr double kNoteFontSize = 12;
 
-// A data value within a few float roundings of a whole step counts as on it, so that a peak of
-// 0.8f ends the axis at 0.8 rather than one step above.
-constexpr double kStepSlack = 8 * static_cast<double>(std::numeric_limits<float>::epsilon());
+// The samples of a code spectrum across the period axis, besides its corner periods.
+constexpr int32_t kDesignSamples = 400;
 
+// A series of the table: its legend name, its class, its colour and the value it draws.
 struct Series {
-  std::string_view name;      // legend text
-  std::string_view cssClass;  // class of its polylines
+  std::string_view name;
+  std::string_view cssClass;
   std::string_view colour;
   float SpectrumRow::*member;
+};
+
+// The suite's statistics drawn in a panel: the column, the classes, the colours.
+struct StatisticsStyle {
+  std::string_view column;  // "PSA-surface"
+  std::string_view lineClass;
+  std::string_view bandClass;
+  std::string_view lineColour;
+  std::string_view bandColour;
+  ColumnStatistics StatisticsRow::*member;
 };
 
 struct Panel {
   std::string_view id;
   std::string_view heading;
   std::string_view yTitle;
-  int32_t top;
-  int32_t bottom;
+  std::string_view clipId;
   std::array<Series, 2> series;
+  StatisticsStyle statistics;
 };
 
 constexpr std::array<Panel, 2> kPanels = {{
     {"panel-psa",
      "Pseudo-acceleration response spectra (5 % damping)",
      "PSA (g)",
-     110,
-     450,
+     "clip-psa",
      {{{"PSA-bedrock", "psa-bedrock", "#1f77b4", &SpectrumRow::psaBedrock},
-       {"PSA-surface", "psa-surface", "#d62728", &SpectrumRow::psaSurface}}}},
+       {"PSA-surface", "psa-surface", "#d62728", &SpectrumRow::psaSurface}}},
+     {"PSA-surface", "statistics-psa-surface", "band-psa-surface", "#7f0000", "#d62728",
+      &StatisticsRow::psaSurface}},
     {"panel-amplification",
      "Spectral amplification",
      "Asa, Asa*",
-     580,
-     920,
+     "clip-amplification",
      {{{"Asa", "asa", "#2ca02c", &SpectrumRow::Asa},
-       {"Asa*", "asa-star", "#9467bd", &SpectrumRow::AsaStar}}}},
+       {"Asa*", "asa-star", "#9467bd", &SpectrumRow::AsaStar}}},
+     {"Asa", "statistics-asa", "band-asa", "#0b4f0b", "#2ca02c", &StatisticsRow::Asa}},
 }};
+constexpr std::size_t kPsaPanel = 0;
 
-// Each overlaid motion's surface spectrum: thin and light, under the curves of the table.
-constexpr Series kOverlaySeries = {"PSA-surface", "overlay-psa-surface", "#f2b6b6",
-                                   &SpectrumRow::psaSurface};
-constexpr std::string_view kOverlayStrokeWidth = "1";
+constexpr double kBandOpacity = 0.18;
+
+// The overlaid motions: up to kMaxNamedOverlays in colours of their own, none of them the
+// table's or the statistics' colours; more as light grey lines.
+constexpr std::array<std::string_view, kMaxNamedOverlays> kOverlayColours = {
+    "#e6ab02", "#66a61e", "#7570b3", "#e7298a", "#1b9e77",
+    "#a6761d", "#17becf", "#bcbd22", "#8c564b", "#f781bf"};
+constexpr std::string_view kManyOverlaysColour = "#c4c4c4";
+constexpr std::string_view kOverlayClass = "overlay-psa-surface";
+constexpr double kOverlayStrokeWidth = 1.3;
+constexpr double kManyOverlaysStrokeWidth = 1;
+
+// The design spectra: dark lines told apart by their dashes.
+struct LineLook {
+  std::string_view colour;
+  std::string_view dashes;  // stroke-dasharray, empty for a solid line
+};
+constexpr std::array<LineLook, 4> kDesignLooks = {{
+    {"#000000", "10 4"},
+    {"#5a3d8a", "3 3"},
+    {"#8b4513", "12 4 3 4"},
+    {"#2f4f4f", "6 2"},
+}};
+constexpr std::string_view kDesignClass = "design-spectrum";
+constexpr double kDesignStrokeWidth = 1.8;
 
 struct MarkStyle {
   std::string_view name;
@@ -82,18 +135,31 @@ struct MarkStyle {
 
 constexpr MarkStyle kTeStyle = {"Te", "mark-te", "#ff7f0e"};
 constexpr MarkStyle kTsStyle = {"Ts", "mark-ts", "#505050"};
+constexpr std::string_view kMarkDashes = "7 4";
 
-// Where a mark's name stands, just above the frame: the smaller of two periods has its name on
-// the left of its line and the larger on the right, so that close marks keep legible names.
-enum class LabelSide { Left, Right };
+// How a curve is drawn.
+struct CurveStyle {
+  std::string_view cssClass;
+  std::string_view colour;
+  double width = 2;
+  std::string_view dashes;
+};
 
-// An axis from `low` to `high` in whole steps of `step` (1, 2 or 5 times a power of ten); tick
-// labels carry `decimals` decimals.
-struct Axis {
-  double low = 0;
-  double high = 1;
-  double step = 1;
-  int32_t decimals = 0;
+// A panel's frame and axes as laid out on the page.
+struct PanelFrame {
+  int32_t top = 0;
+  int32_t bottom = 0;
+  Axis x;
+  Axis y;
+
+  double xPixel(double v) const {
+    return kPlotLeft + axisFraction(x, v) * (kPlotRight - kPlotLeft);
+  }
+  double yPixel(double v) const { return bottom - axisFraction(y, v) * (bottom - top); }
+  // Whether a period can be drawn: finite, and above 0 on a log axis.
+  bool drawable(double T) const {
+    return std::isfinite(T) && (x.scale == AxisScale::Linear || T > 0);
+  }
 };
 
 // The smallest and largest finite value seen, if any.
@@ -101,81 +167,13 @@ struct Extent {
   bool any = false;
   double low = 0;
   double high = 0;
-  void take(float v) {
+  void take(double v) {
     if (!std::isfinite(v)) return;
-    const double d = v;
-    if (!any || d < low) low = d;
-    if (!any || d > high) high = d;
+    if (!any || v < low) low = v;
+    if (!any || v > high) high = v;
     any = true;
   }
 };
-
-// About kTargetTicks steps over [low, high]. A single value gets room on both sides, 0 alone the
-// axis 0 to 1.
-Axis niceAxis(double low, double high) {
-  if (!(high > low)) {
-    const double pad = low == 0 ? 1 : std::fabs(low) / 2;
-    low = low == 0 ? 0 : low - pad;
-    high = high + pad;
-  }
-  const double raw = (high - low) / kTargetTicks;
-  const double exponent = std::floor(std::log10(raw));
-  const double power = std::pow(10, exponent);
-  const double fraction = raw / power;
-  int32_t multiple = 10;
-  if (fraction <= 1) {
-    multiple = 1;
-  } else if (fraction <= 2) {
-    multiple = 2;
-  } else if (fraction <= 5) {
-    multiple = 5;
-  }
-  Axis axis;
-  axis.step = multiple * power;
-  // |exponent| is at most a few hundred for any double, so the conversion is in range.
-  const int32_t stepExponent = static_cast<int32_t>(exponent) + (multiple == 10 ? 1 : 0);
-  axis.decimals = stepExponent < 0 ? -stepExponent : 0;
-  axis.low = std::floor(low / axis.step + kStepSlack) * axis.step;
-  axis.high = std::ceil(high / axis.step - kStepSlack) * axis.step;
-  if (!(axis.high > axis.low)) axis.high = axis.low + axis.step;
-  return axis;
-}
-
-double xPixel(const Axis& axis, double v) {
-  return kPlotLeft + (v - axis.low) / (axis.high - axis.low) * (kPlotRight - kPlotLeft);
-}
-
-double yPixel(const Axis& axis, const Panel& panel, double v) {
-  return panel.bottom - (v - axis.low) / (axis.high - axis.low) * (panel.bottom - panel.top);
-}
-
-void appendNumber(double v, std::string& out) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.2f", v);
-  out += text.data();
-}
-
-void appendInteger(int32_t v, std::string& out) {
-  out += std::to_string(v);
-}
-
-void appendTickLabel(const Axis& axis, double v, std::string& out) {
-  std::array<char, 512> text{};
-  // + 0 turns a tick at -0 into 0.
-  std::snprintf(text.data(), text.size(), "%.*f", axis.decimals, v + 0);
-  out += text.data();
-}
-
-// The ticks of `axis`, k * step for whole k (no accumulated error), at most a few dozen.
-template <typename Visit>
-void forEachTick(const Axis& axis, Visit visit) {
-  const double first = std::round(axis.low / axis.step);
-  const double last = std::round(axis.high / axis.step);
-  int32_t count = 0;
-  for (double k = first; k <= last && count < 4 * kTargetTicks; k += 1, ++count) {
-    visit(k * axis.step);
-  }
-}
 
 // A value of the results file as it is printed there (F8.3), without its blanks.
 std::string periodText(float value) {
@@ -185,86 +183,106 @@ std::string periodText(float value) {
   return start == std::string::npos ? field : field.substr(start);
 }
 
-void appendFrameAndTicks(const Panel& panel, const Axis& xAxis, const Axis& yAxis,
-                         std::string& out) {
-  const int32_t plotWidth = kPlotRight - kPlotLeft;
-  const int32_t plotHeight = panel.bottom - panel.top;
-  out += "<text class=\"panel-heading\" x=\"";
-  appendInteger(kPlotLeft, out);
-  out += "\" y=\"";
-  appendInteger(panel.top - 26, out);
-  out += "\" font-size=\"15\" font-weight=\"bold\">";
-  appendXmlText(panel.heading, out);
-  out += "</text>\n";
-
-  // Grid and tick labels.
-  forEachTick(xAxis, [&](double v) {
-    const double x = xPixel(xAxis, v);
-    out += "<line class=\"grid\" x1=\"";
-    appendNumber(x, out);
-    out += "\" y1=\"";
-    appendInteger(panel.top, out);
-    out += "\" x2=\"";
-    appendNumber(x, out);
-    out += "\" y2=\"";
-    appendInteger(panel.bottom + 5, out);
-    out += "\" stroke=\"#d8d8d8\"/>\n<text class=\"x-tick\" x=\"";
-    appendNumber(x, out);
-    out += "\" y=\"";
-    appendInteger(panel.bottom + 20, out);
-    out += "\" text-anchor=\"middle\">";
-    appendTickLabel(xAxis, v, out);
-    out += "</text>\n";
-  });
-  forEachTick(yAxis, [&](double v) {
-    const double y = yPixel(yAxis, panel, v);
-    out += "<line class=\"grid\" x1=\"";
-    appendInteger(kPlotLeft - 5, out);
-    out += "\" y1=\"";
-    appendNumber(y, out);
-    out += "\" x2=\"";
-    appendInteger(kPlotRight, out);
-    out += "\" y2=\"";
-    appendNumber(y, out);
-    out += "\" stroke=\"#d8d8d8\"/>\n<text class=\"y-tick\" x=\"";
-    appendInteger(kPlotLeft - 9, out);
-    out += "\" y=\"";
-    appendNumber(y, out);
-    out += "\" dy=\"0.35em\" text-anchor=\"end\">";
-    appendTickLabel(yAxis, v, out);
-    out += "</text>\n";
-  });
-
-  out += "<rect class=\"frame\" x=\"";
-  appendInteger(kPlotLeft, out);
-  out += "\" y=\"";
-  appendInteger(panel.top, out);
-  out += "\" width=\"";
-  appendInteger(plotWidth, out);
-  out += "\" height=\"";
-  appendInteger(plotHeight, out);
-  out += "\" fill=\"none\" stroke=\"#000000\"/>\n";
-
-  // Axis titles.
-  out += "<text class=\"axis-title\" x=\"";
-  appendInteger(kPlotLeft + plotWidth / 2, out);
-  out += "\" y=\"";
-  appendInteger(panel.bottom + 44, out);
-  out += "\" text-anchor=\"middle\">Period T (s)</text>\n";
-  out += "<text class=\"axis-title\" transform=\"translate(";
-  appendInteger(kPlotLeft - 62, out);
-  out += " ";
-  appendInteger(panel.top + plotHeight / 2, out);
-  out += ") rotate(-90)\" text-anchor=\"middle\">";
-  appendXmlText(panel.yTitle, out);
-  out += "</text>\n";
+// A parameter in a note: at most four significant digits (0.12, not 0.120000005).
+std::string shortNumber(float v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.4g", static_cast<double>(v));
+  return text.data();
 }
 
-// One series: each run of consecutive rows with a finite period and value is one polyline; a
-// run of one row is a dot. Returns whether anything was drawn.
-bool appendSeries(const SpectraTable& table, const Series& series, const Panel& panel,
-                  const Axis& xAxis, const Axis& yAxis, std::string& out,
-                  std::string_view strokeWidth = "2") {
+std::string countText(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// `text` cut to `width` pixels with "..." at its end, at a character's boundary.
+std::string fitted(std::string_view text, double width, double fontSize) {
+  if (textWidth(text, fontSize) <= width) return std::string(text);
+  std::string_view kept = text;
+  while (!kept.empty() && textWidth(std::string(kept) + "...", fontSize) > width) {
+    kept.remove_suffix(1);
+    while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80) {
+      kept.remove_suffix(1);
+    }
+    // A lead byte left without its continuation goes too.
+    if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0) kept.remove_suffix(1);
+  }
+  return std::string(kept) + "...";
+}
+
+// `text` broken into lines of at most `width` pixels at its blanks.
+std::vector<std::string> wrapped(std::string_view text, double width, double fontSize) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && textWidth(longer, fontSize) > width) {
+      lines.push_back(line);
+      line = std::string(word);
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// ---- What the page draws --------------------------------------------------------------------
+
+bool overlayDrawable(const SpectraTable& table, AxisScale scale) {
+  for (int32_t i = 0; i < table.rowCount; ++i) {
+    const SpectrumRow& row = table.rows[static_cast<std::size_t>(i)];
+    const bool period = std::isfinite(row.Tstr) && (scale == AxisScale::Linear || row.Tstr > 0);
+    if (period && std::isfinite(row.psaSurface)) return true;
+  }
+  return false;
+}
+
+// Periods of 0 or below, which a log axis cannot show.
+bool belowLogAxis(float T) {
+  return std::isfinite(T) && !(T > 0);
+}
+
+int32_t zeroPeriodRows(const SpectraTable& table) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < table.rowCount; ++i) {
+    if (belowLogAxis(table.rows[static_cast<std::size_t>(i)].Tstr)) ++count;
+  }
+  return count;
+}
+
+// The periods at which a code spectrum is drawn across the period axis: evenly along it, and at
+// its corners; a Eurocode 8 spectrum only up to its last period.
+std::vector<double> designPeriods(const DesignSpectrum& design, const Axis& x) {
+  std::vector<double> periods;
+  const double last =
+      design.code == DesignCode::Eurocode8 ? std::min<double>(x.high, kEc8LastPeriod) : x.high;
+  for (int32_t k = 0; k <= kDesignSamples; ++k) {
+    const double f = static_cast<double>(k) / kDesignSamples;
+    const double T =
+        x.scale == AxisScale::Linear
+            ? x.low + f * (x.high - x.low)
+            : std::pow(10.0, std::log10(x.low) + f * (std::log10(x.high) - std::log10(x.low)));
+    if (T >= 0 && T <= last) periods.push_back(T);
+  }
+  for (const float corner : cornerPeriods(design)) {
+    if (corner >= x.low && corner >= 0 && corner <= last) periods.push_back(corner);
+  }
+  if (last >= x.low && last >= 0 && last < x.high) periods.push_back(last);
+  std::sort(periods.begin(), periods.end());
+  return periods;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+// A curve through points (T, v): each run of consecutive drawable points is one polyline, a run
+// of one point a dot. `point(i, T, v)` gives point i of `count`. Returns whether anything was
+// drawn.
+bool appendCurve(SvgWriter& svg, const PanelFrame& frame, const CurveStyle& style,
+                 std::size_t count,
+                 const std::function<void(std::size_t, double&, double&)>& point) {
   std::string points;
   int32_t runLength = 0;
   double lastX = 0;
@@ -272,324 +290,718 @@ bool appendSeries(const SpectraTable& table, const Series& series, const Panel& 
   bool drawn = false;
   const auto flush = [&]() {
     if (runLength == 1) {
-      out += "<circle class=\"";
-      out += series.cssClass;
-      out += "\" cx=\"";
-      appendNumber(lastX, out);
-      out += "\" cy=\"";
-      appendNumber(lastY, out);
-      out += "\" r=\"2.5\" fill=\"";
-      out += series.colour;
-      out += "\"/>\n";
+      svg.element("circle", {{"class", style.cssClass},
+                             {"cx", lastX},
+                             {"cy", lastY},
+                             {"r", "2.5"},
+                             {"fill", style.colour}});
     } else if (runLength > 1) {
-      out += "<polyline class=\"";
-      out += series.cssClass;
-      out += "\" fill=\"none\" stroke=\"";
-      out += series.colour;
-      out += "\" stroke-width=\"";
-      out += strokeWidth;
-      out += "\" stroke-linejoin=\"round\" points=\"";
-      out += points;
-      out += "\"/>\n";
+      std::string width;
+      appendPixels(style.width, width);
+      if (style.dashes.empty()) {
+        svg.element("polyline", {{"class", style.cssClass},
+                                 {"fill", "none"},
+                                 {"stroke", style.colour},
+                                 {"stroke-width", width},
+                                 {"stroke-linejoin", "round"},
+                                 {"points", points}});
+      } else {
+        svg.element("polyline", {{"class", style.cssClass},
+                                 {"fill", "none"},
+                                 {"stroke", style.colour},
+                                 {"stroke-width", width},
+                                 {"stroke-dasharray", style.dashes},
+                                 {"stroke-linejoin", "round"},
+                                 {"points", points}});
+      }
     }
     drawn = drawn || runLength > 0;
     points.clear();
     runLength = 0;
   };
-  for (int32_t i = 0; i < table.rowCount; ++i) {
-    const SpectrumRow& row = table.rows[static_cast<std::size_t>(i)];
-    const float value = row.*series.member;
-    if (!std::isfinite(row.Tstr) || !std::isfinite(value)) {
+  for (std::size_t i = 0; i < count; ++i) {
+    double T = 0;
+    double v = 0;
+    point(i, T, v);
+    if (!frame.drawable(T) || !std::isfinite(v)) {
       flush();
       continue;
     }
-    lastX = xPixel(xAxis, row.Tstr);
-    lastY = yPixel(yAxis, panel, value);
+    lastX = frame.xPixel(T);
+    lastY = frame.yPixel(v);
     if (runLength > 0) points += ' ';
-    appendNumber(lastX, points);
+    appendPixels(lastX, points);
     points += ',';
-    appendNumber(lastY, points);
+    appendPixels(lastY, points);
     ++runLength;
   }
   flush();
   return drawn;
 }
 
-// A dashed vertical line at a known period inside the period axis, with its name at the top.
-void appendMarkLine(const MarkStyle& style, const PeriodMark& mark, LabelSide side,
-                    const Panel& panel, const Axis& xAxis, std::string& out) {
-  if (!mark.known || mark.value < xAxis.low || mark.value > xAxis.high) return;
-  const double x = xPixel(xAxis, mark.value);
-  out += "<line class=\"";
-  out += style.cssClass;
-  out += "\" x1=\"";
-  appendNumber(x, out);
-  out += "\" y1=\"";
-  appendInteger(panel.top, out);
-  out += "\" x2=\"";
-  appendNumber(x, out);
-  out += "\" y2=\"";
-  appendInteger(panel.bottom, out);
-  out += "\" stroke=\"";
-  out += style.colour;
-  out += "\" stroke-width=\"1.5\" stroke-dasharray=\"7 4\"/>\n<text x=\"";
-  appendNumber(side == LabelSide::Left ? x - 3 : x + 3, out);
-  out += "\" y=\"";
-  appendInteger(panel.top - 5, out);
-  out += side == LabelSide::Left ? "\" text-anchor=\"end" : "\" text-anchor=\"start";
-  out += "\" fill=\"";
-  out += style.colour;
-  out += "\">";
-  out += style.name;
-  out += "</text>\n";
+// The band between the 16th and 84th percentiles: one polygon for each run of rows where both are
+// known, up along the 84th and back along the 16th.
+void appendBand(SvgWriter& svg, const PanelFrame& frame, const StatisticsStyle& style,
+                const SuiteStatistics& statistics) {
+  const std::vector<StatisticsRow>& rows = statistics.rows;
+  std::size_t start = 0;
+  while (start < rows.size()) {
+    const auto known = [&](std::size_t k) {
+      const ColumnStatistics& s = rows[k].*style.member;
+      return frame.drawable(rows[k].Tstr) && std::isfinite(s.p16) && std::isfinite(s.p84);
+    };
+    if (!known(start)) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < rows.size() && known(end)) ++end;
+    std::string points;
+    const auto add = [&](std::size_t k, float v) {
+      if (!points.empty()) points += ' ';
+      appendPixels(frame.xPixel(rows[k].Tstr), points);
+      points += ',';
+      appendPixels(frame.yPixel(v), points);
+    };
+    for (std::size_t k = start; k < end; ++k) add(k, (rows[k].*style.member).p84);
+    for (std::size_t k = end; k-- > start;) add(k, (rows[k].*style.member).p16);
+    svg.element("polygon", {{"class", style.bandClass},
+                            {"fill", style.bandColour},
+                            {"fill-opacity", kBandOpacity},
+                            {"stroke", "none"},
+                            {"points", points}});
+    start = end;
+  }
 }
 
-// The legend box in the top right corner of the plot area: the two series, the overlaid
-// motions if any, then the known marks with their values.
-void appendLegend(const Panel& panel, const PeriodMarks& marks, const Axis& xAxis,
-                  std::size_t overlayCount, std::string& out) {
-  struct Entry {
-    std::string_view colour;
-    bool dashed;
-    std::string label;
+void appendFrameAndTicks(SvgWriter& svg, const Panel& panel, const PanelFrame& frame) {
+  const int32_t plotWidth = kPlotRight - kPlotLeft;
+  const int32_t plotHeight = frame.bottom - frame.top;
+  svg.element("text",
+              {{"class", "panel-heading"},
+               {"x", kPlotLeft},
+               {"y", frame.top - kHeadingRise},
+               {"font-size", "15"},
+               {"font-weight", "bold"}},
+              panel.heading);
+
+  // Grid and tick labels.
+  const double decade = frame.x.scale == AxisScale::Logarithmic
+                            ? plotWidth / (std::log10(frame.x.high) - std::log10(frame.x.low))
+                            : 0;
+  for (const Tick& tick : axisTicks(frame.x, decade)) {
+    const double x = frame.xPixel(tick.value);
+    svg.element("line", {{"class", tick.labelled ? "grid" : "grid-minor"},
+                         {"x1", x},
+                         {"y1", frame.top},
+                         {"x2", x},
+                         {"y2", tick.labelled ? frame.bottom + 5 : frame.bottom},
+                         {"stroke", tick.labelled ? "#d8d8d8" : "#ececec"}});
+    if (!tick.labelled) continue;
+    svg.element(
+        "text",
+        {{"class", "x-tick"}, {"x", x}, {"y", frame.bottom + 20}, {"text-anchor", "middle"}},
+        tick.label);
+  }
+  for (const Tick& tick : axisTicks(frame.y)) {
+    const double y = frame.yPixel(tick.value);
+    svg.element("line", {{"class", "grid"},
+                         {"x1", kPlotLeft - 5},
+                         {"y1", y},
+                         {"x2", kPlotRight},
+                         {"y2", y},
+                         {"stroke", "#d8d8d8"}});
+    svg.element("text",
+                {{"class", "y-tick"},
+                 {"x", kPlotLeft - 9},
+                 {"y", y},
+                 {"dy", "0.35em"},
+                 {"text-anchor", "end"}},
+                tick.label);
+  }
+
+  svg.element("rect", {{"class", "frame"},
+                       {"x", kPlotLeft},
+                       {"y", frame.top},
+                       {"width", plotWidth},
+                       {"height", plotHeight},
+                       {"fill", "none"},
+                       {"stroke", "#000000"}});
+
+  // Axis titles.
+  svg.element(
+      "text",
+      {{"class", "axis-title"},
+       {"x", kPlotLeft + plotWidth / 2},
+       {"y", frame.bottom + 44},
+       {"text-anchor", "middle"}},
+      frame.x.scale == AxisScale::Logarithmic ? "Period T (s), logarithmic" : "Period T (s)");
+  const std::string rotate = "translate(" + std::to_string(kPlotLeft - 62) + " " +
+                             std::to_string(frame.top + plotHeight / 2) + ") rotate(-90)";
+  svg.element("text", {{"class", "axis-title"}, {"transform", rotate}, {"text-anchor", "middle"}},
+              panel.yTitle);
+}
+
+// The known marks on the period axis, each a dashed vertical line with its name above the frame;
+// names that would touch are stacked in rows.
+void appendMarks(SvgWriter& svg, const PeriodMarks& marks, const PanelFrame& frame) {
+  struct Drawn {
+    const MarkStyle* style;
+    double x;
   };
-  std::array<Entry, 5> entries{};
-  std::size_t count = 0;
+  std::vector<Drawn> drawn;
+  for (const auto& [style, mark] :
+       {std::pair{&kTeStyle, marks.Te}, std::pair{&kTsStyle, marks.Ts}}) {
+    if (!mark.known || !frame.drawable(mark.value) || !onAxis(frame.x, mark.value)) continue;
+    drawn.push_back({style, frame.xPixel(mark.value)});
+  }
+  std::vector<LabelSpan> spans;
+  for (const Drawn& mark : drawn) {
+    const double half = textWidth(mark.style->name, kFontSize) / 2;
+    spans.push_back({mark.x - half, mark.x + half});
+  }
+  const std::vector<int32_t> rows = stackLabels(spans, 4);
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    const Drawn& mark = drawn[k];
+    svg.element("line", {{"class", mark.style->cssClass},
+                         {"x1", mark.x},
+                         {"y1", frame.top},
+                         {"x2", mark.x},
+                         {"y2", frame.bottom},
+                         {"stroke", mark.style->colour},
+                         {"stroke-width", "1.5"},
+                         {"stroke-dasharray", kMarkDashes}});
+    svg.element("text",
+                {{"class", "mark-label"},
+                 {"x", mark.x},
+                 {"y", frame.top - kMarkLabelRise - rows[k] * kMarkRowHeight},
+                 {"text-anchor", "middle"},
+                 {"fill", mark.style->colour}},
+                mark.style->name);
+  }
+}
+
+// ---- Legend ---------------------------------------------------------------------------------
+
+enum class Swatch {
+  Line,  // a line in the entry's colour and dashes
+  Band,  // a shaded box
+  None,  // text only
+};
+
+struct LegendEntry {
+  Swatch swatch = Swatch::Line;
+  std::string colour;
+  std::string dashes;
+  double width = 2;
+  std::string label;
+};
+
+std::string statisticName(CentralStatistic centre) {
+  return centre == CentralStatistic::Median ? "Median" : "Geometric mean";
+}
+
+std::vector<LegendEntry> legendEntries(const PlotPage& page, std::size_t p, const Axis& x,
+                                       const PlotOutcome& outcome) {
+  const Panel& panel = kPanels[p];
+  std::vector<LegendEntry> entries;
   for (const Series& series : panel.series) {
-    entries[count++] = {series.colour, false, std::string(series.name)};
+    entries.push_back({Swatch::Line, std::string(series.colour), "", 2, std::string(series.name)});
   }
-  if (overlayCount > 0) {
-    // "PSA-surface, 7 motions": short enough for the legend box.
-    std::string label = std::string(kOverlaySeries.name) + ", " + std::to_string(overlayCount);
-    label += overlayCount == 1 ? " motion" : " motions";
-    entries[count++] = {kOverlaySeries.colour, false, label};
+  const std::size_t overlayCount = page.overlays.size();
+  if (p == kPsaPanel && overlayCount > 0 && overlayCount <= kMaxNamedOverlays) {
+    std::size_t k = 0;
+    for (const OverlaySpectrum& overlay : page.overlays) {
+      const bool notDrawn =
+          std::find(outcome.overlaysNotDrawn.begin(), outcome.overlaysNotDrawn.end(), k) !=
+          outcome.overlaysNotDrawn.end();
+      entries.push_back({notDrawn ? Swatch::None : Swatch::Line, std::string(kOverlayColours[k]),
+                         "", kOverlayStrokeWidth,
+                         overlay.label + (notDrawn ? " (not drawn)" : "")});
+      ++k;
+    }
+  } else if (p == kPsaPanel && overlayCount > kMaxNamedOverlays) {
+    std::string label = "PSA-surface, ";
+    if (static_cast<std::size_t>(outcome.overlaysDrawn) == overlayCount) {
+      label += countText(overlayCount, "motion", "motions");
+    } else {
+      label += std::to_string(outcome.overlaysDrawn) + " of " +
+               countText(overlayCount, "motion", "motions") + " drawn";
+    }
+    entries.push_back(
+        {Swatch::Line, std::string(kManyOverlaysColour), "", kManyOverlaysStrokeWidth, label});
   }
-  for (const auto& [style, mark] : {std::pair{kTeStyle, marks.Te}, std::pair{kTsStyle, marks.Ts}}) {
+  if (page.statistics.statistics != nullptr) {
+    std::string label =
+        statisticName(page.statistics.centre) + " " + std::string(panel.statistics.column);
+    if (page.statistics.motionCount >= 0) {
+      label += ", " + countText(static_cast<std::size_t>(page.statistics.motionCount), "motion",
+                                "motions");
+    }
+    entries.push_back({Swatch::Line, std::string(panel.statistics.lineColour), "", 2.5, label});
+    entries.push_back(
+        {Swatch::Band, std::string(panel.statistics.bandColour), "", 0, "16th to 84th percentile"});
+  }
+  if (p == kPsaPanel) {
+    std::size_t k = 0;
+    for (const DesignSpectrum& design : page.designs) {
+      const LineLook& look = kDesignLooks[k++ % kDesignLooks.size()];
+      entries.push_back({Swatch::Line, std::string(look.colour), std::string(look.dashes),
+                         kDesignStrokeWidth, design.label});
+    }
+  }
+  for (const auto& [style, mark] :
+       {std::pair{kTeStyle, page.marks.Te}, std::pair{kTsStyle, page.marks.Ts}}) {
     if (!mark.known) continue;
     std::string label = std::string(style.name) + " = " + periodText(mark.value) + " s";
-    if (mark.value < xAxis.low || mark.value > xAxis.high) label += " (off axis)";
-    entries[count++] = {style.colour, true, label};
-  }
-  const int32_t left = kLegendLeft;
-  const int32_t top = panel.top;
-  out += "<g class=\"legend\">\n<rect x=\"";
-  appendInteger(left, out);
-  out += "\" y=\"";
-  appendInteger(top, out);
-  out += "\" width=\"";
-  appendInteger(kLegendWidth, out);
-  out += "\" height=\"";
-  appendInteger(static_cast<int32_t>(count) * kLegendRowHeight + 10, out);
-  out += "\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#808080\"/>\n";
-  for (std::size_t i = 0; i < count; ++i) {
-    const int32_t y = top + 5 + kLegendRowHeight / 2 + static_cast<int32_t>(i) * kLegendRowHeight;
-    out += "<line x1=\"";
-    appendInteger(left + 10, out);
-    out += "\" y1=\"";
-    appendInteger(y, out);
-    out += "\" x2=\"";
-    appendInteger(left + 40, out);
-    out += "\" y2=\"";
-    appendInteger(y, out);
-    out += "\" stroke=\"";
-    out += entries[i].colour;
-    out += entries[i].dashed ? "\" stroke-width=\"1.5\" stroke-dasharray=\"7 4\"/>\n"
-                             : "\" stroke-width=\"2\"/>\n";
-    out += "<text x=\"";
-    appendInteger(left + 48, out);
-    out += "\" y=\"";
-    appendInteger(y, out);
-    out += "\" dy=\"0.35em\">";
-    appendXmlText(entries[i].label, out);
-    out += "</text>\n";
-  }
-  out += "</g>\n";
-}
-
-void appendCentredNote(const Panel& panel, std::string_view note, std::string& out) {
-  out += "<text class=\"note\" x=\"";
-  appendInteger((kPlotLeft + kPlotRight) / 2, out);
-  out += "\" y=\"";
-  appendInteger((panel.top + panel.bottom) / 2, out);
-  out += "\" text-anchor=\"middle\" fill=\"#a00000\">";
-  appendXmlText(note, out);
-  out += "</text>\n";
-}
-
-// Length of the UTF-8 sequence that starts `text` (RFC 3629, and no U+FFFE or U+FFFF, which
-// XML does not allow), or 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view text) {
-  struct Lead {
-    unsigned char first, last;            // range of the lead byte
-    unsigned char secondLow, secondHigh;  // range of the byte after it
-    std::size_t length;
-  };
-  constexpr std::array<Lead, 7> kLeads = {{
-      {0xC2, 0xDF, 0x80, 0xBF, 2},
-      {0xE0, 0xE0, 0xA0, 0xBF, 3},
-      {0xE1, 0xEC, 0x80, 0xBF, 3},
-      {0xED, 0xED, 0x80, 0x9F, 3},
-      {0xEE, 0xEF, 0x80, 0xBF, 3},
-      {0xF0, 0xF0, 0x90, 0xBF, 4},
-      {0xF1, 0xF4, 0x80, 0xBF, 4},
-  }};
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  for (const Lead& lead : kLeads) {
-    if (byte(0) < lead.first || byte(0) > lead.last) continue;
-    if (text.size() < lead.length) return 0;
-    const unsigned char secondHigh = byte(0) == 0xF4 ? 0x8F : lead.secondHigh;
-    if (byte(1) < lead.secondLow || byte(1) > secondHigh) return 0;
-    for (std::size_t i = 2; i < lead.length; ++i) {
-      if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    if (!(mark.value > 0 || x.scale == AxisScale::Linear) || !onAxis(x, mark.value)) {
+      label += " (off axis)";
     }
-    if (byte(0) == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) return 0;
-    return lead.length;
+    entries.push_back(
+        {Swatch::Line, std::string(style.colour), std::string(kMarkDashes), 1.5, label});
   }
-  return 0;
+  return entries;
+}
+
+int32_t legendHeight(std::size_t entryCount) {
+  return static_cast<int32_t>(entryCount) * kLegendRowHeight + 10;
+}
+
+void appendLegend(SvgWriter& svg, const std::vector<LegendEntry>& entries, int32_t top) {
+  svg.open("g", {{"class", "legend"}});
+  svg.element("rect", {{"x", kLegendLeft},
+                       {"y", top},
+                       {"width", kLegendWidth},
+                       {"height", legendHeight(entries.size())},
+                       {"fill", "#ffffff"},
+                       {"fill-opacity", "0.9"},
+                       {"stroke", "#808080"}});
+  int32_t y = top + 5 + kLegendRowHeight / 2;
+  for (const LegendEntry& entry : entries) {
+    if (entry.swatch == Swatch::Line) {
+      std::string width;
+      appendPixels(entry.width, width);
+      if (entry.dashes.empty()) {
+        svg.element("line", {{"x1", kLegendLeft + 10},
+                             {"y1", y},
+                             {"x2", kLegendLeft + 40},
+                             {"y2", y},
+                             {"stroke", entry.colour},
+                             {"stroke-width", width}});
+      } else {
+        svg.element("line", {{"x1", kLegendLeft + 10},
+                             {"y1", y},
+                             {"x2", kLegendLeft + 40},
+                             {"y2", y},
+                             {"stroke", entry.colour},
+                             {"stroke-width", width},
+                             {"stroke-dasharray", entry.dashes}});
+      }
+    } else if (entry.swatch == Swatch::Band) {
+      svg.element("rect", {{"x", kLegendLeft + 10},
+                           {"y", y - 6},
+                           {"width", 30},
+                           {"height", 12},
+                           {"fill", entry.colour},
+                           {"fill-opacity", kBandOpacity}});
+    }
+    svg.element("text",
+                {{"class", "legend-label"},
+                 {"x", kLegendLeft + kLegendTextLeft},
+                 {"y", y},
+                 {"dy", "0.35em"}},
+                fitted(entry.label, kLegendWidth - kLegendTextLeft - 8, kFontSize));
+    y += kLegendRowHeight;
+  }
+  svg.close();
+}
+
+void appendCentredNote(SvgWriter& svg, const PanelFrame& frame, std::string_view note) {
+  svg.element("text",
+              {{"class", "note"},
+               {"x", (kPlotLeft + kPlotRight) / 2},
+               {"y", (frame.top + frame.bottom) / 2},
+               {"text-anchor", "middle"},
+               {"fill", "#a00000"}},
+              note);
+}
+
+// ---- Notes ----------------------------------------------------------------------------------
+
+std::string skippedNote(const SpectraTable& table) {
+  std::string note;
+  if (table.skippedValues > 0) {
+    note += std::to_string(table.skippedValues);
+    note += table.skippedValues == 1 ? " value is" : " values are";
+    note += " not a finite number (NaN, Infinity or asterisks) and not plotted";
+  }
+  if (table.skippedRows > 0) {
+    if (table.skippedValues > 0) note += "; ";
+    note += std::to_string(table.skippedRows);
+    note += table.skippedRows == 1 ? " line is" : " lines are";
+    note += " no row of five values and left out";
+  }
+  return note;
+}
+
+std::string valueText(float v, int32_t decimals) {
+  std::string field;
+  textio::formatReal(v, 12, decimals, field);
+  const std::size_t start = field.find_first_not_of(' ');
+  return start == std::string::npos ? field : field.substr(start);
+}
+
+std::string zeroPeriodNote(const PlotPage& page, const PlotOutcome& outcome) {
+  if (outcome.zeroPeriodRows == 0 && outcome.zeroPeriodOthers == 0) return {};
+  std::string note = "The logarithmic period axis leaves out the periods of 0 (or below): ";
+  if (outcome.zeroPeriodRows > 0) {
+    note += countText(static_cast<std::size_t>(outcome.zeroPeriodRows), "row", "rows") +
+            " of the spectra file";
+    for (int32_t i = 0; i < page.table->rowCount; ++i) {
+      const SpectrumRow& row = page.table->rows[static_cast<std::size_t>(i)];
+      if (row.Tstr != 0.0f) continue;
+      // At T = 0 the pseudo-acceleration is the peak acceleration.
+      note += ", where PSA-bedrock is " + valueText(row.psaBedrock, 3) + " g and PSA-surface " +
+              valueText(row.psaSurface, 3) + " g";
+      break;
+    }
+  }
+  if (outcome.zeroPeriodOthers > 0) {
+    if (outcome.zeroPeriodRows > 0) note += ", and ";
+    note += countText(static_cast<std::size_t>(outcome.zeroPeriodOthers), "row", "rows") +
+            " or points of the overlaid spectra, the statistics and the target spectra";
+  }
+  return note + ".";
+}
+
+std::string overlayNote(const PlotPage& page, const PlotOutcome& outcome) {
+  const std::size_t count = page.overlays.size();
+  if (count == 0) return {};
+  std::string note =
+      "Overlaid: the PSA-surface of " + countText(count, "spectra file", "spectra files");
+  if (outcome.overlaysNotDrawn.empty()) {
+    return note + (count == 1 ? ", drawn." : ", all drawn.");
+  }
+  note += ", " + std::to_string(outcome.overlaysDrawn) + " drawn; not drawn, as " +
+          (outcome.overlaysNotDrawn.size() == 1 ? "it holds" : "they hold") +
+          " no finite value to plot: ";
+  bool first = true;
+  for (const std::size_t k : outcome.overlaysNotDrawn) {
+    if (!first) note += "; ";
+    first = false;
+    const OverlaySpectrum& overlay = page.overlays[k];
+    note += overlay.label;
+    if (!overlay.status.empty()) note += " (" + overlay.status + ")";
+  }
+  return note + ".";
+}
+
+std::string statisticsNote(const PlotPage& page) {
+  const PlotStatistics& statistics = page.statistics;
+  if (statistics.statistics == nullptr) return {};
+  std::string note =
+      "The suite's " +
+      std::string(statistics.centre == CentralStatistic::Median ? "median" : "geometric mean") +
+      " of PSA-surface and Asa, with the band of their 16th to 84th percentiles";
+  if (statistics.motionCount >= 0 && statistics.motionCount < 7) {
+    note += ": with " +
+            countText(static_cast<std::size_t>(statistics.motionCount), "motion", "motions") +
+            " the percentiles are the smallest and the largest value, the suite's range";
+  }
+  return note + ".";
+}
+
+std::string designNote(const PlotPage& page) {
+  std::string note;
+  for (const DesignSpectrum& design : page.designs) {
+    note += note.empty() ? "Design spectra: " : "; ";
+    const auto number = [](float v) { return shortNumber(v); };
+    switch (design.code) {
+      case DesignCode::Eurocode8:
+        note += design.label +
+                " (EN 1998-1, 3.2.2.2, horizontal elastic spectrum, recommended "
+                "Type " +
+                std::to_string(design.ec8.type) + " values: S = " + number(design.ec8.S) +
+                ", TB = " + number(design.ec8.TB) + " s, TC = " + number(design.ec8.TC) +
+                " s, TD = " + number(design.ec8.TD) + " s; eta = 1; drawn up to " +
+                number(kEc8LastPeriod) + " s)";
+        break;
+      case DesignCode::Asce7:
+        note += design.label + " (11.4.6: T0 = " + number(design.asce7.T0) +
+                " s, TS = " + number(design.asce7.TS) + " s)";
+        break;
+      case DesignCode::Target:
+        note += design.label + " (" + countText(design.targets.size(), "point", "points") + ")";
+        break;
+    }
+  }
+  return note.empty() ? note : note + ".";
 }
 
 }  // namespace
 
-void appendXmlText(std::string_view text, std::string& out) {
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text.front());
-    if (c >= 0x80) {
-      const std::size_t length = utf8SequenceLength(text);
-      if (length == 0) {
-        out += '?';
-        text.remove_prefix(1);
-      } else {
-        out += text.substr(0, length);
-        text.remove_prefix(length);
+PlotOutcome renderSpectraSvg(const PlotPage& page, std::string& out) {
+  const SpectraTable& table = *page.table;
+  const AxisScale scale = page.periodScale;
+  const bool log = scale == AxisScale::Logarithmic;
+  const auto periodTaken = [&](float T) { return std::isfinite(T) && (!log || T > 0); };
+
+  // What is drawn, and what a log axis leaves out.
+  PlotOutcome outcome;
+  for (std::size_t k = 0; k < page.overlays.size(); ++k) {
+    if (overlayDrawable(*page.overlays[k].table, scale)) {
+      ++outcome.overlaysDrawn;
+    } else {
+      outcome.overlaysNotDrawn.push_back(k);
+    }
+  }
+  if (log) {
+    outcome.zeroPeriodRows = zeroPeriodRows(table);
+    for (const OverlaySpectrum& overlay : page.overlays) {
+      outcome.zeroPeriodOthers += zeroPeriodRows(*overlay.table);
+    }
+    if (page.statistics.statistics != nullptr) {
+      for (const StatisticsRow& row : page.statistics.statistics->rows) {
+        if (belowLogAxis(row.Tstr)) ++outcome.zeroPeriodOthers;
       }
-      continue;
     }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c < 0x20 ? '?' : static_cast<char>(c);
+    for (const DesignSpectrum& design : page.designs) {
+      for (const TargetPoint& point : design.targets) {
+        if (belowLogAxis(point.T)) ++outcome.zeroPeriodOthers;
+      }
     }
-    text.remove_prefix(1);
   }
-}
 
-void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
-                      std::string_view fileName, std::string& out) {
-  renderSpectraSvg(table, marks, {}, fileName, out);
-}
-
-void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
-                      std::span<const SpectraTable* const> overlays, std::string_view fileName,
-                      std::string& out) {
-  // The period axis is shared by both panels; each panel's value axis starts at 0 or below.
+  // The period axis is shared by both panels.
   Extent periods;
-  std::array<Extent, 2> values;
   for (int32_t i = 0; i < table.rowCount; ++i) {
-    const SpectrumRow& row = table.rows[static_cast<std::size_t>(i)];
-    if (!std::isfinite(row.Tstr)) continue;
-    periods.take(row.Tstr);
-    for (std::size_t p = 0; p < kPanels.size(); ++p) {
-      for (const Series& series : kPanels[p].series) values[p].take(row.*series.member);
+    const float T = table.rows[static_cast<std::size_t>(i)].Tstr;
+    if (periodTaken(T)) periods.take(T);
+  }
+  for (const OverlaySpectrum& overlay : page.overlays) {
+    for (int32_t i = 0; i < overlay.table->rowCount; ++i) {
+      const float T = overlay.table->rows[static_cast<std::size_t>(i)].Tstr;
+      if (periodTaken(T)) periods.take(T);
     }
   }
-  for (const SpectraTable* overlay : overlays) {
-    for (int32_t i = 0; i < overlay->rowCount; ++i) {
-      const SpectrumRow& row = overlay->rows[static_cast<std::size_t>(i)];
-      if (!std::isfinite(row.Tstr)) continue;
-      periods.take(row.Tstr);
-      values[0].take(row.*kOverlaySeries.member);
+  if (page.statistics.statistics != nullptr) {
+    for (const StatisticsRow& row : page.statistics.statistics->rows) {
+      if (periodTaken(row.Tstr)) periods.take(row.Tstr);
     }
   }
-  const Axis xAxis = periods.any ? niceAxis(periods.low, periods.high) : niceAxis(0, 1);
+  Axis xAxis;
+  if (log) {
+    xAxis = periods.any ? logAxis(periods.low, periods.high) : logAxis(0.1, 1);
+  } else {
+    xAxis = periods.any ? linearAxis(periods.low, periods.high) : linearAxis(0, 1);
+  }
 
+  // Each panel's value axis starts at 0 or below and reaches every value drawn in it.
+  std::array<Extent, 2> values;
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    const Panel& panel = kPanels[p];
+    for (int32_t i = 0; i < table.rowCount; ++i) {
+      const SpectrumRow& row = table.rows[static_cast<std::size_t>(i)];
+      if (!periodTaken(row.Tstr)) continue;
+      for (const Series& series : panel.series) values[p].take(row.*series.member);
+    }
+    if (page.statistics.statistics != nullptr) {
+      for (const StatisticsRow& row : page.statistics.statistics->rows) {
+        if (!periodTaken(row.Tstr)) continue;
+        const ColumnStatistics& s = row.*panel.statistics.member;
+        for (const float v : {s.median, s.geomean, s.p16, s.p84}) values[p].take(v);
+      }
+    }
+  }
+  for (const OverlaySpectrum& overlay : page.overlays) {
+    for (int32_t i = 0; i < overlay.table->rowCount; ++i) {
+      const SpectrumRow& row = overlay.table->rows[static_cast<std::size_t>(i)];
+      if (periodTaken(row.Tstr)) values[kPsaPanel].take(row.psaSurface);
+    }
+  }
+  for (const DesignSpectrum& design : page.designs) {
+    if (design.code == DesignCode::Target) {
+      for (const TargetPoint& point : design.targets) {
+        if (periodTaken(point.T) && onAxis(xAxis, point.T)) values[kPsaPanel].take(point.Sa);
+      }
+    } else {
+      for (const double T : designPeriods(design, xAxis)) {
+        values[kPsaPanel].take(designValue(design, static_cast<float>(T)));
+      }
+    }
+  }
+
+  // The legends, which set the panels' heights, and the notes, which set the page's.
+  std::array<std::vector<LegendEntry>, 2> legends;
+  std::array<PanelFrame, 2> frames;
+  int32_t top = kFirstPanelTop;
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    legends[p] = legendEntries(page, p, xAxis, outcome);
+    frames[p].top = top;
+    frames[p].bottom = top + std::max(kPanelHeight, legendHeight(legends[p].size()));
+    frames[p].x = xAxis;
+    frames[p].y = values[p].any ? linearAxis(values[p].low < 0 ? values[p].low : 0,
+                                             values[p].high > 0 ? values[p].high : 0)
+                                : linearAxis(0, 1);
+    top = frames[p].bottom + kPanelGap;
+  }
+  // The notes: what was left out first (in red), then what the page is drawn from.
+  struct NoteLine {
+    std::string text;
+    bool warning;
+  };
+  std::vector<NoteLine> noteLines;
+  const auto addNote = [&](const std::string& note, bool warning) {
+    for (std::string& line : wrapped(note, kNotesRight - kNotesLeft, kNoteFontSize)) {
+      noteLines.push_back({std::move(line), warning});
+    }
+  };
+  addNote(skippedNote(table), true);
+  addNote(overlayNote(page, outcome), !outcome.overlaysNotDrawn.empty());
+  addNote(zeroPeriodNote(page, outcome), false);
+  for (const std::string& note : page.notes) addNote(note, false);
+  addNote(statisticsNote(page), false);
+  addNote(designNote(page), false);
+  const int32_t notesTop = frames.back().bottom + kNotesRise;
+  const int32_t height =
+      std::max(notesTop, notesTop + static_cast<int32_t>(noteLines.size()) * kNoteLineHeight) +
+      kPageMargin;
+
+  outcome.width = kWidth;
+  outcome.height = height;
+
+  SvgWriter svg(out);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
-  appendInteger(kWidth, out);
-  out += "\" height=\"";
-  appendInteger(kHeight, out);
-  out += "\" viewBox=\"0 0 ";
-  appendInteger(kWidth, out);
-  out += " ";
-  appendInteger(kHeight, out);
-  out += "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"13\">\n";
-  out += "<title>Terraquake spectra: ";
-  appendXmlText(fileName, out);
-  out += "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  out += "<text class=\"title\" x=\"";
-  appendInteger(kWidth / 2, out);
-  out += "\" y=\"";
-  appendInteger(kTitleBaseline, out);
-  out += "\" text-anchor=\"middle\" font-size=\"19\" font-weight=\"bold\">Terraquake spectra: ";
-  appendXmlText(fileName, out);
-  out += "</text>\n";
+  const std::string viewBox = "0 0 " + std::to_string(kWidth) + " " + std::to_string(height);
+  svg.open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
+                   {"version", "1.1"},
+                   {"width", kWidth},
+                   {"height", height},
+                   {"viewBox", viewBox},
+                   {"font-family", "DejaVu Sans, Helvetica, Arial, sans-serif"},
+                   {"font-size", "13"}});
+  svg.element("title", {}, page.subtitle.empty() ? page.title : page.title + "; " + page.subtitle);
+  svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+  svg.element("text",
+              {{"class", "title"},
+               {"x", kWidth / 2},
+               {"y", kTitleBaseline},
+               {"text-anchor", "middle"},
+               {"font-size", "19"},
+               {"font-weight", "bold"}},
+              fitted(page.title, kWidth - 40, 19));
+  if (!page.subtitle.empty()) {
+    svg.element("text",
+                {{"class", "subtitle"},
+                 {"x", kWidth / 2},
+                 {"y", kSubtitleBaseline},
+                 {"text-anchor", "middle"},
+                 {"font-size", "15"}},
+                fitted(page.subtitle, kWidth - 40, 15));
+  }
+  if (!page.sources.empty()) {
+    svg.element("text",
+                {{"class", "sources"},
+                 {"x", kWidth / 2},
+                 {"y", kSourcesBaseline},
+                 {"text-anchor", "middle"},
+                 {"font-size", "12"},
+                 {"fill", "#505050"}},
+                fitted(page.sources, kWidth - 40, 12));
+  }
 
   for (std::size_t p = 0; p < kPanels.size(); ++p) {
     const Panel& panel = kPanels[p];
-    const Axis yAxis = values[p].any ? niceAxis(values[p].low < 0 ? values[p].low : 0,
-                                                values[p].high > 0 ? values[p].high : 0)
-                                     : niceAxis(0, 1);
-    out += "<g class=\"panel\" id=\"";
-    out += panel.id;
-    out += "\">\n";
-    appendFrameAndTicks(panel, xAxis, yAxis, out);
-    const bool teFirst = marks.Te.known && marks.Ts.known && marks.Te.value < marks.Ts.value;
-    const bool tsFirst = marks.Te.known && marks.Ts.known && !teFirst;
-    appendMarkLine(kTeStyle, marks.Te, teFirst ? LabelSide::Left : LabelSide::Right, panel, xAxis,
-                   out);
-    appendMarkLine(kTsStyle, marks.Ts, tsFirst ? LabelSide::Left : LabelSide::Right, panel, xAxis,
-                   out);
-    if (p == 0) {
-      for (const SpectraTable* overlay : overlays) {
-        appendSeries(*overlay, kOverlaySeries, panel, xAxis, yAxis, out, kOverlayStrokeWidth);
+    const PanelFrame& frame = frames[p];
+    svg.open("g", {{"class", "panel"}, {"id", panel.id}});
+    svg.open("clipPath", {{"id", panel.clipId}});
+    svg.element("rect", {{"x", kPlotLeft},
+                         {"y", frame.top},
+                         {"width", kPlotRight - kPlotLeft},
+                         {"height", frame.bottom - frame.top}});
+    svg.close();
+    appendFrameAndTicks(svg, panel, frame);
+    appendMarks(svg, page.marks, frame);
+
+    const std::string clip = "url(#" + std::string(panel.clipId) + ")";
+    svg.open("g", {{"class", "curves"}, {"clip-path", clip}});
+    const SuiteStatistics* statistics = page.statistics.statistics;
+    if (statistics != nullptr) appendBand(svg, frame, panel.statistics, *statistics);
+    if (p == kPsaPanel) {
+      const bool named = page.overlays.size() <= kMaxNamedOverlays;
+      for (std::size_t k = 0; k < page.overlays.size(); ++k) {
+        const SpectraTable& overlay = *page.overlays[k].table;
+        const CurveStyle style = {kOverlayClass, named ? kOverlayColours[k] : kManyOverlaysColour,
+                                  named ? kOverlayStrokeWidth : kManyOverlaysStrokeWidth, ""};
+        appendCurve(svg, frame, style, static_cast<std::size_t>(overlay.rowCount),
+                    [&](std::size_t i, double& T, double& v) {
+                      T = overlay.rows[i].Tstr;
+                      v = overlay.rows[i].psaSurface;
+                    });
+      }
+      std::size_t look = 0;
+      for (const DesignSpectrum& design : page.designs) {
+        const LineLook& line = kDesignLooks[look++ % kDesignLooks.size()];
+        const CurveStyle style = {kDesignClass, line.colour, kDesignStrokeWidth, line.dashes};
+        if (design.code == DesignCode::Target) {
+          appendCurve(svg, frame, style, design.targets.size(),
+                      [&](std::size_t i, double& T, double& v) {
+                        T = design.targets[i].T;
+                        v = design.targets[i].Sa;
+                      });
+        } else {
+          const std::vector<double> at = designPeriods(design, frame.x);
+          appendCurve(svg, frame, style, at.size(), [&](std::size_t i, double& T, double& v) {
+            T = at[i];
+            v = designValue(design, static_cast<float>(at[i]));
+          });
+        }
       }
     }
     bool drawn = false;
     for (const Series& series : panel.series) {
-      drawn = appendSeries(table, series, panel, xAxis, yAxis, out) || drawn;
+      const CurveStyle style = {series.cssClass, series.colour, 2, ""};
+      drawn = appendCurve(svg, frame, style, static_cast<std::size_t>(table.rowCount),
+                          [&](std::size_t i, double& T, double& v) {
+                            T = table.rows[i].Tstr;
+                            v = table.rows[i].*series.member;
+                          }) ||
+              drawn;
     }
+    if (statistics != nullptr) {
+      const CurveStyle style = {panel.statistics.lineClass, panel.statistics.lineColour, 2.5, ""};
+      const bool median = page.statistics.centre == CentralStatistic::Median;
+      appendCurve(svg, frame, style, statistics->rows.size(),
+                  [&](std::size_t i, double& T, double& v) {
+                    const StatisticsRow& row = statistics->rows[i];
+                    T = row.Tstr;
+                    const ColumnStatistics& s = row.*panel.statistics.member;
+                    v = median ? s.median : s.geomean;
+                  });
+    }
+    svg.close();
     if (table.rowCount == 0) {
-      appendCentredNote(panel, "No spectrum rows in this file", out);
+      appendCentredNote(svg, frame, "No spectrum rows in this file");
     } else if (!drawn) {
-      appendCentredNote(panel, "No finite values to plot", out);
+      appendCentredNote(svg, frame, "No finite values to plot");
     }
-    appendLegend(panel, marks, xAxis, p == 0 ? overlays.size() : 0, out);
-    out += "</g>\n";
+    appendLegend(svg, legends[p], frame.top);
+    svg.close();
   }
 
-  if (table.skippedValues > 0 || table.skippedRows > 0) {
-    out += "<text class=\"note\" x=\"";
-    appendInteger(kPlotLeft, out);
-    out += "\" y=\"";
-    appendInteger(kNoteBaseline, out);
-    out += "\" fill=\"#a00000\">";
-    if (table.skippedValues > 0) {
-      appendInteger(table.skippedValues, out);
-      out += table.skippedValues == 1 ? " value is" : " values are";
-      out += " not a finite number (NaN, Infinity or asterisks) and not plotted";
-    }
-    if (table.skippedRows > 0) {
-      if (table.skippedValues > 0) out += "; ";
-      appendInteger(table.skippedRows, out);
-      out += table.skippedRows == 1 ? " line is" : " lines are";
-      out += " no row of five values and left out";
-    }
-    out += "</text>\n";
+  int32_t y = notesTop;
+  for (const NoteLine& line : noteLines) {
+    svg.element("text",
+                {{"class", "note"},
+                 {"x", kNotesLeft},
+                 {"y", y},
+                 {"font-size", "12"},
+                 {"fill", line.warning ? "#a00000" : "#303030"}},
+                line.text);
+    y += kNoteLineHeight;
   }
-  out += "</svg>\n";
+  svg.close();
+  return outcome;
 }
 
 }  // namespace terraquake::plot

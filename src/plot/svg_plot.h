@@ -1,37 +1,83 @@
 // The spectra plot: one self-contained SVG document with two panels, the bedrock and surface
-// pseudo-acceleration against period and Asa and Asa* against period, Te and Ts marked as
-// vertical lines when they are known.
+// pseudo-acceleration against period and Asa and Asa* against period, with what a report sets
+// beside them: the motions of a suite, its median or geometric mean with the band of the 16th to
+// 84th percentiles, design spectra, and Te and Ts marked as vertical lines when they are known.
 #pragma once
 
-#include <span>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "plot/design_spectrum.h"
+#include "plot/plot_layout.h"
 #include "plot/spectra_table.h"
+#include "plot/suite_files.h"
+#include "plot/svg_markup.h"
 
 namespace terraquake::plot {
 
-// Appends the SVG document for `table` to `out`. `fileName` names the plotted file in the title
-// (any bytes: it is made safe for XML). Values held as NaN are left out; a table without rows
-// gives empty panels with a note.
+// One overlaid spectra file: its PSA-surface drawn under the table's own curves.
+struct OverlaySpectrum {
+  const SpectraTable* table = nullptr;
+  std::string label;   // the motion's name in the legend and the notes
+  std::string status;  // how its run ended, when the suite's summary tells ("failed: ..."); or ""
+};
+
+// The statistic drawn as the suite's central curve.
+enum class CentralStatistic {
+  Median,
+  Geomean,  // the geometric mean
+};
+
+// The suite's statistics on the page.
+struct PlotStatistics {
+  const SuiteStatistics* statistics = nullptr;  // none: not drawn
+  CentralStatistic centre = CentralStatistic::Median;
+  int32_t motionCount = -1;  // the motions they are of (from the summary); -1: not known
+};
+
+// Everything the page shows.
+struct PlotPage {
+  const SpectraTable* table = nullptr;
+  PeriodMarks marks;
+  std::string title;     // the page's title
+  std::string subtitle;  // the line under it (the peak acceleration); may be empty
+  std::string sources;   // the line under that: the files the page is drawn from; may be empty
+  AxisScale periodScale = AxisScale::Linear;
+  std::vector<OverlaySpectrum> overlays;
+  PlotStatistics statistics;
+  std::vector<DesignSpectrum> designs;
+  std::vector<std::string> notes;  // further notes at the foot of the page (the suite's counts)
+};
+
+// What the page drew and left out, for the console.
+struct PlotOutcome {
+  int32_t width = 0;  // the page (px)
+  int32_t height = 0;
+  int32_t overlaysDrawn = 0;
+  std::vector<std::size_t> overlaysNotDrawn;  // overlays without a finite value, by index
+  int32_t zeroPeriodRows = 0;                 // rows of the table left out of a log axis
+  int32_t zeroPeriodOthers = 0;               // rows or points of the rest left out of it
+};
+
+// The overlays drawn in colours of their own, each named in the legend; beyond this count they are
+// light grey lines counted in the legend.
+constexpr std::size_t kMaxNamedOverlays = 10;
+
+// Appends the SVG document of `page` to `out`. Values held as NaN are left out; a table without
+// rows gives empty panels with a note. On a log period axis the periods of 0 or below are left
+// out, and the page says how many.
 //
 // The markup the tests look at: each panel is a <g class="panel" id="panel-psa"> or
 // id="panel-amplification"; a series is drawn as <polyline class="psa-bedrock" points="x,y ...">
-// (psa-surface, asa, asa-star), a lone point as a <circle> of that class; tick labels are
-// <text class="x-tick" x=".."> and <text class="y-tick" y=".."> at the exact tick position; the
-// marks are <line class="mark-te"> and <line class="mark-ts">.
-void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
-                      std::string_view fileName, std::string& out);
-
-// As above, with the PSA-surface of each table of `overlays` drawn under the table's own curves
-// as a thin light line, <polyline class="overlay-psa-surface">: the motions of a suite under
-// their mean spectrum. The axes take in the overlaid values too.
-void renderSpectraSvg(const SpectraTable& table, const PeriodMarks& marks,
-                      std::span<const SpectraTable* const> overlays, std::string_view fileName,
-                      std::string& out);
-
-// Appends `text` as XML character data (also safe in an attribute value): & < > " ' escaped,
-// control characters and bytes that do not form UTF-8 replaced by '?'.
-void appendXmlText(std::string_view text, std::string& out);
+// (psa-surface, asa, asa-star, overlay-psa-surface, statistics-psa-surface, statistics-asa,
+// design-spectrum), a lone point as a <circle> of that class; a band as <polygon
+// class="band-psa-surface"> (band-asa); tick labels are <text class="x-tick" x=".."> and
+// <text class="y-tick" y=".."> at the exact tick position; the marks are <line class="mark-te">
+// and <line class="mark-ts"> with <text class="mark-label">; the legend's texts are <text
+// class="legend-label">, the notes <text class="note">.
+PlotOutcome renderSpectraSvg(const PlotPage& page, std::string& out);
 
 }  // namespace terraquake::plot

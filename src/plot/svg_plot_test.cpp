@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plot/spectra_table.h"
+#include "plot/svg_markup.h"
 
 namespace terraquake::plot {
 namespace {
@@ -111,11 +112,47 @@ std::unique_ptr<SpectraTable> triangleSpectrum() {
   return table;
 }
 
+PlotPage pageOf(const SpectraTable& table, const PeriodMarks& marks = {},
+                std::string_view name = "site.spc") {
+  PlotPage page;
+  page.table = &table;
+  page.marks = marks;
+  page.title = "Terraquake spectra: " + std::string(name);
+  return page;
+}
+
+std::string render(const PlotPage& page) {
+  std::string svg;
+  renderSpectraSvg(page, svg);
+  return svg;
+}
+
 std::string render(const SpectraTable& table, const PeriodMarks& marks = {},
                    std::string_view name = "site.spc") {
-  std::string svg;
-  renderSpectraSvg(table, marks, name, svg);
-  return svg;
+  return render(pageOf(table, marks, name));
+}
+
+// The text of every element of `cssClass`, in document order.
+std::vector<std::string> textsOf(std::string_view svg, std::string_view cssClass) {
+  std::vector<std::string> texts;
+  for (const Element& e : elements(svg, "<text class=\"" + std::string(cssClass) + "\"")) {
+    texts.push_back(e.content);
+  }
+  return texts;
+}
+
+// The notes at the foot of the page, their lines joined again.
+std::string notesOf(std::string_view svg) {
+  std::string notes;
+  for (const std::string& line : textsOf(svg, "note")) notes += (notes.empty() ? "" : " ") + line;
+  return notes;
+}
+
+// The value at pixel height `y` of a panel's value axis, from two of its ticks.
+double valueAt(const std::string& panel, double y, double tick1, double tick2) {
+  const double y1 = tickPosition(panel, "y-tick", tick1);
+  const double y2 = tickPosition(panel, "y-tick", tick2);
+  return tick1 + (y - y1) / (y2 - y1) * (tick2 - tick1);
 }
 
 // xmllint's verdict on `svg`; true when xmllint is not installed.
@@ -243,17 +280,17 @@ TEST(SpectraSvg, TitleNamesTheFile) {
   EXPECT_TRUE(wellFormed(svg, "title.svg"));
 }
 
-// Overlaid surface spectra go under the table's curves, in the PSA panel only, thin, and the
-// value axis reaches their peak.
+// Overlaid surface spectra go under the table's curves, in the PSA panel only, each in a colour of
+// its own and named in the legend, and the value axis reaches their peak.
 TEST(SpectraSvg, OverlaidSurfaceSpectra) {
   const auto table = triangleSpectrum();
   const auto high = triangleSpectrum();
   for (int32_t i = 0; i < high->rowCount; ++i)
     high->rows[static_cast<std::size_t>(i)].psaSurface *= 3;
   const auto low = triangleSpectrum();
-  const std::vector<const SpectraTable*> overlays = {high.get(), low.get()};
-  std::string svg;
-  renderSpectraSvg(*table, {}, overlays, "mean.spc", svg);
+  PlotPage page = pageOf(*table, {}, "mean.spc");
+  page.overlays = {{high.get(), "m1.txt", ""}, {low.get(), "m2.txt", ""}};
+  const std::string svg = render(page);
   const std::string psa = panelOf(svg, "panel-psa");
 
   const auto overlaid = polylines(psa, "overlay-psa-surface");
@@ -264,16 +301,227 @@ TEST(SpectraSvg, OverlaidSurfaceSpectra) {
   EXPECT_NEAR(peak.y, tickPosition(psa, "y-tick", 1.2), 0.01);
   EXPECT_LT(psa.find("overlay-psa-surface"), psa.find("<polyline class=\"psa-bedrock\""));
   const std::vector<Element> lines = elements(psa, "<polyline class=\"overlay-psa-surface\"");
-  EXPECT_EQ(attribute(lines[0].tag, "stroke-width"), "1");
-  EXPECT_NE(psa.find(">PSA-surface, 2 motions<"), std::string::npos);
+  EXPECT_NE(attribute(lines[0].tag, "stroke"), attribute(lines[1].tag, "stroke"));
+  for (const Element& line : lines) {
+    for (const std::string_view own : {"#1f77b4", "#d62728", "#7f0000"}) {
+      EXPECT_NE(attribute(line.tag, "stroke"), own);
+    }
+  }
+  EXPECT_EQ(textsOf(psa, "legend-label"),
+            (std::vector<std::string>{"PSA-bedrock", "PSA-surface", "m1.txt", "m2.txt"}));
   EXPECT_EQ(panelOf(svg, "panel-amplification").find("overlay"), std::string::npos);
   EXPECT_EQ(polylines(psa, "psa-surface").size(), 1u);
+  EXPECT_EQ(notesOf(svg), "Overlaid: the PSA-surface of 2 spectra files, all drawn.");
   EXPECT_TRUE(wellFormed(svg, "overlay.svg"));
+}
 
-  // No overlay: the same document as without the argument.
-  std::string plain;
-  renderSpectraSvg(*table, {}, {}, "mean.spc", plain);
-  EXPECT_EQ(plain, render(*table, {}, "mean.spc"));
+// Counts that tell the truth: a motion whose spectrum holds no finite value is named as not
+// drawn, with its run's status; more than ten motions are grey lines counted in the legend.
+TEST(SpectraSvg, OverlayCounts) {
+  const auto table = triangleSpectrum();
+  auto undefined = triangleSpectrum();
+  for (int32_t i = 0; i < undefined->rowCount; ++i) {
+    undefined->rows[static_cast<std::size_t>(i)].psaSurface = NAN;
+  }
+  PlotPage page = pageOf(*table);
+  page.overlays = {{table.get(), "m1.txt", ""},
+                   {undefined.get(), "m2.txt", "failed: N = 0: no significant cycles"},
+                   {table.get(), "m3.txt", ""}};
+  const PlotOutcome few = [&] {
+    std::string svg;
+    const PlotOutcome outcome = renderSpectraSvg(page, svg);
+    const std::string psa = panelOf(svg, "panel-psa");
+    EXPECT_EQ(polylines(psa, "overlay-psa-surface").size(), 2u);
+    EXPECT_EQ(textsOf(psa, "legend-label"),
+              (std::vector<std::string>{"PSA-bedrock", "PSA-surface", "m1.txt",
+                                        "m2.txt (not drawn)", "m3.txt"}));
+    EXPECT_EQ(notesOf(svg),
+              "Overlaid: the PSA-surface of 3 spectra files, 2 drawn; not drawn, as it holds no "
+              "finite value to plot: m2.txt (failed: N = 0: no significant cycles).");
+    EXPECT_TRUE(wellFormed(svg, "counts.svg"));
+    return outcome;
+  }();
+  EXPECT_EQ(few.overlaysDrawn, 2);
+  EXPECT_EQ(few.overlaysNotDrawn, (std::vector<std::size_t>{1}));
+
+  page.overlays.clear();
+  for (int k = 1; k <= 12; ++k) {
+    page.overlays.push_back({k == 5 ? undefined.get() : table.get(), "m" + std::to_string(k), ""});
+  }
+  std::string svg;
+  renderSpectraSvg(page, svg);
+  const std::string psa = panelOf(svg, "panel-psa");
+  const std::vector<Element> lines = elements(psa, "<polyline class=\"overlay-psa-surface\"");
+  ASSERT_EQ(lines.size(), 11u);
+  for (const Element& line : lines) EXPECT_EQ(attribute(line.tag, "stroke"), "#c4c4c4");
+  EXPECT_EQ(textsOf(psa, "legend-label"),
+            (std::vector<std::string>{"PSA-bedrock", "PSA-surface",
+                                      "PSA-surface, 11 of 12 motions drawn"}));
+}
+
+// The period axis in decades with 1-2-5 ticks: each point at the tick of its period, the period 0
+// left out and noted with the peak accelerations of that row.
+TEST(SpectraSvg, LogPeriodAxis) {
+  const auto table = triangleSpectrum();  // 0 to 2 s by 0.1 s
+  PlotPage page = pageOf(*table);
+  page.periodScale = AxisScale::Logarithmic;
+  const std::string svg = render(page);
+  const std::string psa = panelOf(svg, "panel-psa");
+  EXPECT_EQ(textsOf(psa, "x-tick"), (std::vector<std::string>{"0.1", "0.2", "0.5", "1", "2"}));
+  const auto bedrock = polylines(psa, "psa-bedrock");
+  ASSERT_EQ(bedrock.size(), 1u);
+  ASSERT_EQ(bedrock[0].size(), 20u);  // 0.1 to 2 s
+  EXPECT_NEAR(bedrock[0][0].x, tickPosition(psa, "x-tick", 0.1), 0.01);
+  EXPECT_NEAR(bedrock[0][1].x, tickPosition(psa, "x-tick", 0.2), 0.01);
+  EXPECT_NEAR(bedrock[0][4].x, tickPosition(psa, "x-tick", 0.5), 0.01);
+  EXPECT_NEAR(bedrock[0][9].x, tickPosition(psa, "x-tick", 1.0), 0.01);
+  // A decade is as wide as the next: 0.1 to 1 and 0.2 to 2.
+  EXPECT_NEAR(tickPosition(psa, "x-tick", 1.0) - tickPosition(psa, "x-tick", 0.1),
+              tickPosition(psa, "x-tick", 2.0) - tickPosition(psa, "x-tick", 0.2), 0.01);
+  EXPECT_EQ(notesOf(svg),
+            "The logarithmic period axis leaves out the periods of 0 (or below): 1 row of the "
+            "spectra file, where PSA-bedrock is 0.300 g and PSA-surface 0.150 g.");
+  EXPECT_TRUE(wellFormed(svg, "log.svg"));
+
+  std::string out;
+  const PlotOutcome outcome = renderSpectraSvg(page, out);
+  EXPECT_EQ(outcome.zeroPeriodRows, 1);
+  EXPECT_EQ(outcome.zeroPeriodOthers, 0);
+}
+
+// Te and Ts labels closer than a label's width stand in two rows; apart, in one.
+TEST(SpectraSvg, MarkLabelsNeverOverlap) {
+  const auto table = triangleSpectrum();
+  const auto labelRows = [&](float Te, float Ts) {
+    PeriodMarks marks;
+    marks.Te = {true, Te};
+    marks.Ts = {true, Ts};
+    const std::string psa = panelOf(render(*table, marks), "panel-psa");
+    std::vector<std::pair<std::string, double>> labels;
+    for (const Element& e : elements(psa, "<text class=\"mark-label\"")) {
+      labels.emplace_back(e.content, std::stod(attribute(e.tag, "y")));
+    }
+    return labels;
+  };
+  const auto close = labelRows(0.456f, 0.460f);
+  ASSERT_EQ(close.size(), 2u);
+  EXPECT_EQ(close[0].first, "Te");
+  EXPECT_EQ(close[1].first, "Ts");
+  EXPECT_GE(std::fabs(close[0].second - close[1].second), 13.0);
+  const auto apart = labelRows(0.2f, 1.5f);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(apart[0].second, apart[1].second);
+}
+
+// The suite's median with its band: the band's top is the 84th percentile and its bottom the
+// 16th, the central line the median (or the geometric mean), counted in the legend.
+TEST(SpectraSvg, StatisticsBand) {
+  const auto table = triangleSpectrum();
+  SuiteStatistics statistics;
+  for (int32_t i = 1; i <= 10; ++i) {
+    const float T = static_cast<float>(i / 10.0);
+    statistics.rows.push_back({T, {0.5f, 0.45f, 0.25f, 1.0f}, {2.0f, 1.9f, 1.5f, 2.5f}});
+  }
+  PlotPage page = pageOf(*table);
+  page.statistics = {&statistics, CentralStatistic::Median, 3};
+  const std::string svg = render(page);
+  const std::string psa = panelOf(svg, "panel-psa");
+  const std::vector<Element> bands = elements(psa, "<polygon class=\"band-psa-surface\"");
+  ASSERT_EQ(bands.size(), 1u);
+  std::istringstream text(attribute(bands[0].tag, "points"));
+  std::vector<Point> band;
+  Point p{};
+  char comma = 0;
+  while (text >> p.x >> comma >> p.y) band.push_back(p);
+  ASSERT_EQ(band.size(), 20u);
+  const double x0 = tickPosition(psa, "x-tick", 0.0);
+  EXPECT_NEAR(band[0].x, x0 + (tickPosition(psa, "x-tick", 0.5) - x0) / 5, 0.01);  // T = 0.1 s
+  EXPECT_NEAR(valueAt(psa, band[0].y, 0.0, 1.0), 1.0, 1e-3);                       // p84
+  EXPECT_NEAR(valueAt(psa, band[19].y, 0.0, 1.0), 0.25, 1e-3);  // p16, back at 0.1 s
+  const auto median = polylines(psa, "statistics-psa-surface");
+  ASSERT_EQ(median.size(), 1u);
+  EXPECT_NEAR(valueAt(psa, median[0][3].y, 0.0, 1.0), 0.5, 1e-3);
+  const std::string amplification = panelOf(svg, "panel-amplification");
+  EXPECT_EQ(elements(amplification, "<polygon class=\"band-asa\"").size(), 1u);
+  EXPECT_EQ(textsOf(psa, "legend-label"),
+            (std::vector<std::string>{"PSA-bedrock", "PSA-surface", "Median PSA-surface, 3 motions",
+                                      "16th to 84th percentile"}));
+  EXPECT_EQ(notesOf(svg),
+            "The suite&apos;s median of PSA-surface and Asa, with the band of their 16th to 84th "
+            "percentiles: with 3 motions the percentiles are the smallest and the largest value, "
+            "the suite&apos;s range.");
+  EXPECT_TRUE(wellFormed(svg, "band.svg"));
+
+  page.statistics.centre = CentralStatistic::Geomean;
+  const std::string geomean = panelOf(render(page), "panel-psa");
+  const auto line = polylines(geomean, "statistics-psa-surface");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_NEAR(valueAt(geomean, line[0][3].y, 0.0, 1.0), 0.45, 1e-3);
+}
+
+// A design spectrum drawn across the period axis: the Eurocode 8 plateau ag S 2.5 (0.25 g x 1.15 x
+// 2.5 = 0.71875 g) from TB = 0.2 s to TC = 0.6 s, and nothing beyond 4 s.
+TEST(SpectraSvg, DesignSpectrum) {
+  auto table = std::make_unique<SpectraTable>();
+  table->rowCount = 7;
+  for (int32_t i = 0; i < 7; ++i) {
+    table->rows[static_cast<std::size_t>(i)] = {static_cast<float>(i), 0.1f, 0.1f, 1.0f, 1.0f};
+  }
+  PlotPage page = pageOf(*table);
+  page.designs.resize(1);
+  std::string error;
+  ASSERT_TRUE(parseDesignSpec("ec8:1:C:0.25", page.designs[0], error)) << error;
+  const std::string svg = render(page);
+  const std::string psa = panelOf(svg, "panel-psa");
+  const auto design = polylines(psa, "design-spectrum");
+  ASSERT_EQ(design.size(), 1u);
+  const double x02 = tickPosition(psa, "x-tick", 0.0) +
+                     (tickPosition(psa, "x-tick", 1.0) - tickPosition(psa, "x-tick", 0.0)) * 0.2;
+  const double x06 = tickPosition(psa, "x-tick", 0.0) +
+                     (tickPosition(psa, "x-tick", 1.0) - tickPosition(psa, "x-tick", 0.0)) * 0.6;
+  int32_t onPlateau = 0;
+  for (const Point& p : design[0]) {
+    if (p.x < x02 - 0.01 || p.x > x06 + 0.01) continue;
+    EXPECT_NEAR(valueAt(psa, p.y, 0.0, 0.2), 0.71875, 2e-4) << p.x;
+    ++onPlateau;
+  }
+  EXPECT_GE(onPlateau, 10);
+  EXPECT_NEAR(design[0].back().x, tickPosition(psa, "x-tick", 4.0), 0.01);
+  EXPECT_EQ(textsOf(psa, "legend-label").back(), "EC8 Type 1, ground C, ag = 0.25 g");
+  EXPECT_TRUE(wellFormed(svg, "design.svg"));
+}
+
+// The title, its second line and the sources line, all escaped.
+TEST(SpectraSvg, TitleLines) {
+  const auto table = triangleSpectrum();
+  PlotPage page = pageOf(*table);
+  page.title = "a<b>.case, record r&s.txt";
+  page.subtitle = "Peak acceleration amax,b = 0.250 g at bedrock";
+  page.sources = "Spectra file \"x\"";
+  const std::string svg = render(page);
+  EXPECT_EQ(textsOf(svg, "title"),
+            (std::vector<std::string>{"a&lt;b&gt;.case, record r&amp;s.txt"}));
+  EXPECT_EQ(textsOf(svg, "subtitle"),
+            (std::vector<std::string>{"Peak acceleration amax,b = 0.250 g at bedrock"}));
+  EXPECT_EQ(textsOf(svg, "sources"), (std::vector<std::string>{"Spectra file &quot;x&quot;"}));
+  EXPECT_NE(svg.find("<title>a&lt;b&gt;.case, record r&amp;s.txt; Peak acceleration amax,b = "
+                     "0.250 g at bedrock</title>"),
+            std::string::npos);
+  EXPECT_TRUE(wellFormed(svg, "titles.svg"));
+}
+
+// The element builder escapes every attribute value and text, and closes what it opened.
+TEST(SvgWriter, EscapesAsItWrites) {
+  std::string out;
+  SvgWriter svg(out);
+  svg.open("g", {{"class", "a\"b"}});
+  svg.element("text", {{"x", 12}, {"y", 3.14159}}, "<&>");
+  svg.element("line", {{"stroke", std::string("#000")}});
+  EXPECT_EQ(svg.depth(), 1u);
+  svg.close();
+  EXPECT_EQ(out,
+            "<g class=\"a&quot;b\">\n<text x=\"12\" y=\"3.14\">&lt;&amp;&gt;</text>\n"
+            "<line stroke=\"#000\"/>\n</g>\n");
 }
 
 TEST(XmlText, Escapes) {
