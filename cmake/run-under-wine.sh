@@ -25,6 +25,9 @@ if [ ! -e "$ready" ]; then
     flock 9
     if [ ! -e "$ready" ]; then
       $drop "$wine" wineboot.exe --init > /dev/null 2>&1 < /dev/null
+      # The Wine server of the first start stays a few seconds after it; a program that started
+      # as it shuts down could fail. The next start begins with a server of its own.
+      $drop "$(dirname "$wine")/wineserver" --wait < /dev/null || true
       touch "$ready"
     fi
   ) 9> "$prefix.lock"
