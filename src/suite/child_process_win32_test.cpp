@@ -1,6 +1,7 @@
 // The Windows side of the suite's system functions, on real child processes (the platform's test
 // child) and files in a fresh scratch folder.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <csignal>
@@ -105,8 +106,12 @@ TEST_F(ChildProcessWin32, AStopSignalEndsTheWaitAndThenTheChildren) {
   const auto asked = std::chrono::steady_clock::now();
   endPrograms({sleeper});
   EXPECT_EQ(waitForAnyProgram(status), -1) << "ended and waited for";
-  // With no console to send it Ctrl+Break through, the sleeper is ended after the grace period.
-  EXPECT_GE(std::chrono::steady_clock::now() - asked, kGracePeriod);
+  // With no console to send it Ctrl+Break through (ctest's files), the sleeper is killed once the
+  // grace period has passed; in a console window, Ctrl+Break ends it at once.
+  DWORD processes[1];
+  if (GetConsoleProcessList(processes, 1) == 0) {
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kGracePeriod);
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
   EXPECT_EQ(stopExitStatus(SIGTERM), 143);
   EXPECT_EQ(stopSignalName(SIGINT), "SIGINT");
