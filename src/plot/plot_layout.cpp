@@ -190,13 +190,25 @@ std::vector<int32_t> stackLabels(std::span<const LabelSpan> labels, double gap) 
 }
 
 double textWidth(std::string_view text, double fontSize) {
-  // DejaVu Sans: digits and most letters are 0.64 em or narrower, a blank 0.32 em; a UTF-8
-  // sequence is one character.
+  // DejaVu Sans advance widths, rounded up by class (em): a UTF-8 sequence is one character.
+  constexpr std::string_view kNarrow = " .,:;'|!()[]{}/ijlI";
+  constexpr std::string_view kSemiNarrow = "frt-*\"";
+  constexpr std::string_view kWide = "mwMW%";
   double ems = 0;
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if ((byte & 0xC0) == 0x80) continue;
-    ems += c == ' ' ? 0.32 : (c == 'm' || c == 'w' || c == 'M' || c == 'W') ? 0.98 : 0.66;
+    if (kNarrow.find(c) != std::string_view::npos) {
+      ems += 0.33;
+    } else if (kSemiNarrow.find(c) != std::string_view::npos) {
+      ems += 0.45;
+    } else if (kWide.find(c) != std::string_view::npos) {
+      ems += 1.0;
+    } else if (c >= 'A' && c <= 'Z') {
+      ems += 0.77;
+    } else {
+      ems += 0.64;
+    }
   }
   return ems * fontSize;
 }

@@ -63,7 +63,7 @@ struct LabelSpan {
 std::vector<int32_t> stackLabels(std::span<const LabelSpan> labels, double gap);
 
 // The width of `text` in pixels at `fontSize` (px), as the page's sans-serif font sets it, for
-// laying out labels: an upper estimate.
+// laying out labels: an upper estimate (DejaVu Sans, the first of the page's fonts).
 double textWidth(std::string_view text, double fontSize);
 
 }  // namespace terraquake::plot

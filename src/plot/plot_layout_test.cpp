@@ -114,6 +114,10 @@ TEST(TextWidth, Estimate) {
   EXPECT_GT(textWidth("Te", 13), 13);
   EXPECT_DOUBLE_EQ(textWidth("\xC3\xA9", 10), textWidth("e", 10));  // one character
   EXPECT_LT(textWidth("a b", 10), textWidth("abc", 10));
+  // DejaVu Sans sets "0.250 g" in 3.82 em (four digits of 0.636, a point and a blank of 0.318, a
+  // g of 0.635): the estimate is not below, and not far above.
+  EXPECT_GE(textWidth("0.250 g", 10), 38.2);
+  EXPECT_LE(textWidth("0.250 g", 10), 42);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -269,6 +273,246 @@ TEST_F(PlotExampleRun, LengthNotChecked) {
             "terraquake: warning: row 2 of runs/example-spectra.txt is for the period 0.02 s, not "
             "0.025 s of the period grid of runs/site.case (0 to 3 s by 0.025 s): the length of "
             "runs/example-spectra.txt is not checked\n");
+}
+
+// xmllint's verdict on the file; true when xmllint is not installed.
+bool wellFormed(const fs::path& file) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) return true;
+  const std::string command = "xmllint --noout '" + file.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// The width and height of a PNG file from its IHDR chunk; 0 x 0 when it is none.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png) {
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  if (png.size() < 24 || png.compare(0, signature.size(), signature) != 0 ||
+      png.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  const auto word = [&](std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[at + k]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+// The attribute `name` of the root element of an SVG page.
+int svgDimension(const std::string& svg, const std::string& name) {
+  const std::size_t root = svg.find("<svg ");
+  const std::size_t at = svg.find(" " + name + "=\"", root);
+  return at == std::string::npos ? -1 : std::stoi(svg.substr(at + name.size() + 3));
+}
+
+TEST_F(PlotTool, Version) {
+  const ToolRun result = run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "terraquake-plot 2.0.0\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// The options of a report's page, refused as one line with the usage; nothing is written.
+TEST_F(PlotTool, ReportOptionRefusals) {
+  writeFile(dir_ / "site.spc", kSpectra);
+  writeFile(dir_ / "bad-target.txt", "0.1 0.5\r\n0.05 0.4\r\n");
+  const std::string syntax =
+      "a design spectrum is ec8:TYPE:GROUND:AG (ec8:1:C:0.25), asce7:SDS:SD1:TL (asce7:1.0:0.6:8) "
+      "or file:TARGET_FILE";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"site.spc", "--design", "ec8:1:Z:0.25"},
+       "terraquake: error: --design ec8:1:Z:0.25: the ground type is 'Z', not A, B, C, D or E (S1 "
+       "and S2 need a site study: draw its spectrum with file:)\n" +
+           kUsage},
+      {{"site.spc", "--design", "nz:1"},
+       "terraquake: error: --design nz:1: " + syntax + "\n" + kUsage},
+      {{"site.spc", "--design"}, "terraquake: error: --design needs a design spectrum\n" + kUsage},
+      {{"site.spc", "--centre", "mean"},
+       "terraquake: error: --centre is median or geomean, not mean\n" + kUsage},
+      {{"site.spc", "--title"}, "terraquake: error: --title needs a title\n" + kUsage},
+      {{"site.spc", "--design", "file:missing.txt"},
+       "terraquake: error: cannot open missing.txt: No such file or directory\n"},
+      {{"site.spc", "--design", "file:bad-target.txt"},
+       "terraquake: error: line 2 of bad-target.txt: the period 0.05 s is not above the one "
+       "before, 0.1 s\n"},
+      {{"site.spc", "--statistics", "site.spc"},
+       "terraquake: error: site.spc has no column \"Tstr(sec)\": is it a suite's "
+       "statistics.csv?\n"},
+      {{"site.spc", "--design", "file:bad-target.txt", "-o", "bad-target.txt"},
+       "terraquake: error: cannot create bad-target.txt: it is the target spectrum "
+       "bad-target.txt\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun result = run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+  }
+  std::vector<std::string> seven = {"site.spc"};
+  for (int k = 0; k < 7; ++k) {
+    seven.push_back("--design");
+    seven.push_back("asce7:1:0.6:8");
+  }
+  EXPECT_EQ(run(seven).err, "terraquake: error: at most 6 design spectra on one page\n" + kUsage);
+  EXPECT_FALSE(fs::exists(dir_ / "site.spc.svg"));
+}
+
+// A suite's folder as the suite leaves it, in small: three motions, one failed with spectra that
+// are no numbers, statistics and summary. The summary is found beside the statistics.
+class PlotSuiteFolder : public PlotTool {
+ protected:
+  void SetUp() override {
+    PlotTool::SetUp();
+    fs::create_directories(dir_ / "suite" / "0001-m1");
+    fs::create_directories(dir_ / "suite" / "0002-m2");
+    fs::create_directories(dir_ / "suite" / "0003-m3");
+    writeFile(dir_ / "suite" / "0001-m1" / "spectra.txt", kSpectra);
+    writeFile(dir_ / "suite" / "0002-m2" / "spectra.txt",
+              "   Tstr(sec) PSA-bedrock PSA-surface         Asa        Asa*\r\n"
+              "    0.000000    0.250000         NaN         NaN         NaN\r\n"
+              "    0.100000    0.500000         NaN         NaN         NaN\r\n");
+    writeFile(dir_ / "suite" / "0003-m3" / "spectra.txt", kSpectra);
+    writeFile(dir_ / "suite" / "median-spectra.txt", kSpectra);
+    writeFile(dir_ / "suite" / "statistics.csv",
+              "Tstr(sec),PSA-bedrock mean,PSA-bedrock geomean,PSA-bedrock sigma_ln,PSA-bedrock "
+              "median,PSA-bedrock p16,PSA-bedrock p84,PSA-surface mean,PSA-surface geomean,"
+              "PSA-surface sigma_ln,PSA-surface median,PSA-surface p16,PSA-surface p84,Asa mean,"
+              "Asa geomean,Asa sigma_ln,Asa median,Asa p16,Asa p84\r\n"
+              "0.000000,0.25,0.25,0,0.25,0.25,0.25,0.29,0.29,0,0.29,0.28,0.30,1.16,1.16,0,1.16,"
+              "1.1,1.2\r\n"
+              "0.100000,0.5,0.5,0,0.5,0.5,0.5,0.6,0.6,0,0.6,0.5,0.7,1.2,1.2,0,1.2,1.1,1.3\r\n"
+              "0.200000,0.4,0.4,0,0.4,0.4,0.4,0.44,0.44,0,0.44,0.4,0.5,1.1,1.1,0,1.1,1.0,1.2\r\n");
+    writeFile(dir_ / "suite" / "summary.csv",
+              "motion,points,DT,DT from,Te,N,Ts,Aa,Av,\"Asa,p*\",\"Asa,r*\",\"Aa x amax,b\","
+              "\"Ts,el\",\"Vs,o\",Tb,\"amax,b\",status\r\n"
+              "m1.txt,2400,0.01000,case file,0.260,6,0.280,1.731,1.515,1.332,0.711,0.433,0.210,"
+              "295.157,0.073,0.250,completed\r\n"
+              "m2.txt,2400,0.01000,case file,0.520,0,0.280,Infinity,Infinity,Infinity,Infinity,,"
+              "0.210,295.157,0.073,0.250,\"failed: N = 0: no significant cycles at ratio 0.65; the "
+              "amplification formulas give Infinity\"\r\n"
+              "m3.txt,2400,0.01000,case file,0.360,3,0.280,1.563,1.314,1.313,0.765,0.391,0.210,"
+              "295.157,0.073,0.250,completed\r\n");
+  }
+};
+
+// The counts tell the truth: three motions overlaid, two drawn, the failed one named with its
+// cause; the statistics of the two that completed; the title from the summary.
+TEST_F(PlotSuiteFolder, CountsAndTitleFromTheSummary) {
+  const ToolRun result = run({"suite/median-spectra.txt", "--statistics", "suite/statistics.csv",
+                              "--overlay", "suite/0001-m1/spectra.txt", "suite/0002-m2/spectra.txt",
+                              "suite/0003-m3/spectra.txt", "-o", "median.svg"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "suite/median-spectra.txt: 3 rows plotted into median.svg\n"
+            "  under it the PSA-surface of 3 overlaid files\n"
+            "  1 of them holds no finite value: not drawn\n"
+            "  suite/summary.csv: 2 of 3 motions completed\n"
+            "  with the median and the 16th to 84th percentiles of suite/statistics.csv\n");
+  const std::string svg = readFile(dir_ / "median.svg");
+  EXPECT_TRUE(wellFormed(dir_ / "median.svg"));
+  EXPECT_NE(svg.find(">Suite of 3 motions (suite/summary.csv)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Peak acceleration amax,b = 0.250 g at bedrock, Aa x amax,b = 0.391 to "
+                     "0.433 g at the surface over the 2 motions that completed</text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">m2.txt (not drawn)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Median PSA-surface, 2 motions</text>"), std::string::npos);
+  EXPECT_NE(svg.find("m2.txt (failed: N = 0: no"), std::string::npos);
+  EXPECT_NE(svg.find("Of the 3 motions of suite/summary.csv, 2 completed"), std::string::npos);
+  EXPECT_NE(svg.find("<polygon class=\"band-psa-surface\""), std::string::npos);
+
+  // --title overrides the title and its second line; --centre geomean names the statistic.
+  const ToolRun titled =
+      run({"suite/median-spectra.txt", "--statistics", "suite/statistics.csv", "--centre",
+           "geomean", "--title", "Site X <uniform hazard>", "-o", "titled.svg"});
+  EXPECT_EQ(titled.status, 0) << titled.err;
+  const std::string page = readFile(dir_ / "titled.svg");
+  EXPECT_NE(page.find("<title>Site X &lt;uniform hazard&gt;</title>"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"subtitle\""), std::string::npos);
+  EXPECT_NE(page.find(">Geometric mean PSA-surface, 2 motions</text>"), std::string::npos);
+
+  // The page may not replace the summary found beside the statistics.
+  const ToolRun over = run({"suite/median-spectra.txt", "--statistics", "suite/statistics.csv",
+                            "-o", "suite/summary.csv"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err,
+            "terraquake: error: cannot create suite/summary.csv: it is the suite's summary "
+            "suite/summary.csv\n");
+}
+
+// The bundled example as a report's figure: log period axis, an EC8 spectrum beside it, the page
+// also as PNG and PDF where librsvg is built (and refused, saying so, where it is not).
+TEST_F(PlotExampleRun, ReportFigure) {
+  const std::vector<std::string> arguments = {"runs/example-spectra.txt",
+                                              "--results",
+                                              "runs/example-results.txt",
+                                              "--log-period",
+                                              "--design",
+                                              "ec8:1:C:0.25",
+                                              "--png",
+                                              "--pdf",
+                                              "-o",
+                                              "figure.svg"};
+  const ToolRun result = run(arguments);
+  if (!TERRAQUAKE_PLOT_RASTER) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "terraquake: error: --png: this terraquake-plot is built without librsvg and "
+              "cairo, so it writes no PNG or PDF; the SVG page converts with rsvg-convert "
+              "(librsvg2-bin)\n");
+    EXPECT_FALSE(fs::exists(dir_ / "figure.svg"));
+    GTEST_SKIP() << "built without librsvg: no PNG or PDF";
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "runs/example-spectra.txt: 151 rows plotted into figure.svg\n"
+            "  and into figure.png\n"
+            "  and into figure.pdf\n"
+            "  beside it the design spectrum EC8 Type 1, ground C, ag = 0.25 g\n"
+            "  1 row of period 0 left out of the logarithmic axis\n");
+  const std::string svg = readFile(dir_ / "figure.svg");
+  EXPECT_TRUE(wellFormed(dir_ / "figure.svg"));
+  EXPECT_NE(svg.find(">site.case, record bedrock-motion.txt</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Peak acceleration amax,b = 0.250 g at bedrock, Aa x amax,b = 0.343 g at "
+                     "the surface</text>"),
+            std::string::npos);
+  EXPECT_NE(svg.find("<polyline class=\"design-spectrum\""), std::string::npos);
+  EXPECT_NE(svg.find(">0.02</text>"), std::string::npos);
+  // The PNG at twice the page's pixels, the PDF one page.
+  const std::pair<uint32_t, uint32_t> size = pngSize(readFile(dir_ / "figure.png"));
+  EXPECT_EQ(size.first, 2u * static_cast<uint32_t>(svgDimension(svg, "width")));
+  EXPECT_EQ(size.second, 2u * static_cast<uint32_t>(svgDimension(svg, "height")));
+  const std::string pdf = readFile(dir_ / "figure.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("/Type /Page"), std::string::npos);
+  // Kept for a look: the build's figure of the bundled example.
+  fs::copy_file(dir_ / "figure.png", fs::path(::testing::TempDir()) / "plot-report-figure.png",
+                fs::copy_options::overwrite_existing);
+}
+
+// A target spectrum from a file of two columns, drawn through its points.
+TEST_F(PlotTool, TargetSpectrum) {
+  writeFile(dir_ / "site.spc", kSpectra);
+  writeFile(dir_ / "uhs.txt", "T(s) Sa(g)\r\n0.0 0.3\r\n0.1 0.7\r\n0.2 0.5\r\n");
+  const ToolRun result = run({"site.spc", "--design", "file:uhs.txt", "--log-period"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "site.spc: 3 rows plotted into site.spc.svg\n"
+            "  beside it the design spectrum Target uhs.txt\n"
+            "  1 row of period 0 left out of the logarithmic axis\n"
+            "  1 row of period 0 of the overlaid, statistics or target files left out of the "
+            "logarithmic axis\n");
+  const std::string svg = readFile(dir_ / "site.spc.svg");
+  EXPECT_TRUE(wellFormed(dir_ / "site.spc.svg"));
+  const std::size_t at = svg.find("<polyline class=\"design-spectrum\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t points = svg.find("points=\"", at);
+  const std::string list = svg.substr(points, svg.find("\"/>", points) - points);
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2);  // 0.1 and 0.2 s
 }
 
 #ifndef _WIN32
