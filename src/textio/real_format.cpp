@@ -189,7 +189,8 @@ namespace {
 // The field of w columns at `field` (room for max(w, kRealFieldRoom) characters) for a finite
 // value and d <= kFastRealDecimals: blanks, then the text at its right; or w asterisks. Returns
 // false, having written nothing, for a value that needs the exact routine.
-bool writeFastField(uint32_t bits, int32_t width, int32_t decimals, char* field) {
+[[gnu::always_inline]] inline bool writeFastField(uint32_t bits, int32_t width, int32_t decimals,
+                                                  char* field) {
   const uint32_t biasedExponent = (bits >> 23) & 0xFFu;
   const uint64_t m = biasedExponent == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
   const int32_t e = biasedExponent == 0 ? -149 : static_cast<int32_t>(biasedExponent) - 150;
