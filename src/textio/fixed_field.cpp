@@ -33,6 +33,21 @@ constexpr std::array<float, 11> kExactPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4
 constexpr uint64_t kLargestExactSignificand = uint64_t{1} << 24;
 // Beyond this a significand takes no more digits: the conversion goes the long way.
 constexpr uint64_t kLargestGrowingSignificand = (UINT64_MAX - 9) / 10;
+// Fields of at most this many columns are tried the plain way first (see readPlainField).
+constexpr int32_t kPlainFieldColumns = 40;
+
+// significand x 10^scale, negated when `negative`, when both the significand and the power of
+// ten are exact floats: one single-precision product or quotient, rounded once. False (nothing
+// written) otherwise.
+bool exactQuotient(uint64_t significand, int64_t scale, bool negative, float& value) {
+  const auto powers = static_cast<int64_t>(kExactPowersOfTen.size());
+  if (significand > kLargestExactSignificand || scale <= -powers || scale >= powers) return false;
+  const auto whole = static_cast<float>(significand);
+  const float magnitude = scale >= 0 ? whole * kExactPowersOfTen[static_cast<std::size_t>(scale)]
+                                     : whole / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
 
 // Converts one field (its blanks already removed) read as Fw.d.
 //   "1.5"  -> 1.5         "1.5E2", "1.5d2", "1.5+2" -> 150
@@ -105,15 +120,7 @@ bool convertField(std::string_view field, int32_t decimals, float& value) {
   // Without a point the last d digits are decimals.
   if (!point) exponent -= decimals;
   // The short way: significand x 10^scale with both exact in single precision.
-  const int64_t scale = exponent - fractionDigits;
-  const auto powers = static_cast<int64_t>(kExactPowersOfTen.size());
-  if (significandWhole && significand <= kLargestExactSignificand && scale > -powers &&
-      scale < powers) {
-    const auto whole = static_cast<float>(significand);
-    const float magnitude = scale >= 0
-                                ? whole * kExactPowersOfTen[static_cast<std::size_t>(scale)]
-                                : whole / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
-    value = negative ? -magnitude : magnitude;
+  if (significandWhole && exactQuotient(significand, exponent - fractionDigits, negative, value)) {
     return true;
   }
   std::array<char, kMaxFieldChars + 32> normalised;
@@ -127,6 +134,47 @@ bool convertField(std::string_view field, int32_t decimals, float& value) {
   return true;
 }
 
+// The plain way, in one pass over the field's columns, for the fields the generator and the
+// converter write ("-0.000341", " 0.000009"): blanks, an optional sign, digits with at most one
+// point, blanks. It gives what convertField gives for the same characters. False (nothing
+// written) for a field of any other form (a blank between the digits, a comma, an exponent) or
+// beyond the short way's reach: the general reader then takes the field.
+bool readPlainField(std::string_view columns, int32_t decimals, float& value) {
+  const char* c = columns.data();
+  const char* const end = c + columns.size();
+  while (c != end && *c == ' ') ++c;
+  bool negative = false;
+  if (c != end && isSign(*c)) {
+    negative = *c == '-';
+    ++c;
+  }
+  uint64_t significand = 0;
+  const char* const digitsStart = c;
+  while (c != end && isDigit(*c))
+    significand = significand * 10 + static_cast<uint64_t>(*c++ - '0');
+  const bool point = c != end && *c == '.';
+  const char* fractionStart = c;
+  if (point) {
+    fractionStart = ++c;
+    while (c != end && isDigit(*c)) {
+      significand = significand * 10 + static_cast<uint64_t>(*c++ - '0');
+    }
+  }
+  const auto fractionDigits = static_cast<int64_t>(c - fractionStart);
+  const auto digitCount = static_cast<int64_t>(c - digitsStart) - (point ? 1 : 0);
+  while (c != end && *c == ' ') ++c;
+  if (c != end) return false;
+  // No digit: 0.0 (a lone sign or point too).
+  if (digitCount == 0) {
+    value = 0.0f;
+    return true;
+  }
+  // Nineteen digits always fit 64 bits; without a point the last d digits are decimals.
+  if (digitCount > 19) return false;
+  const int64_t scale = (point ? 0 : -static_cast<int64_t>(decimals)) - fractionDigits;
+  return exactQuotient(significand, scale, negative, value);
+}
+
 }  // namespace
 
 ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::span<float> targets) {
@@ -136,6 +184,19 @@ ReadStatus parseFixedFields(std::string_view line, const Layout& layout, std::sp
     if (item.kind == ItemKind::Blanks) column += static_cast<std::size_t>(item.width);
     if (item.kind != ItemKind::Real) return true;
     for (int32_t k = 0; k < item.repeat; ++k) {
+      // A plain field (no comma in its columns) the plain way.
+      if (item.width <= kPlainFieldColumns) {
+        const std::size_t end = column + static_cast<std::size_t>(item.width);
+        const std::string_view columns =
+            column < line.size() ? line.substr(column, end - column) : std::string_view();
+        float value = 0.0f;
+        if (readPlainField(columns, item.decimals, value)) {
+          if (next < targets.size()) targets[next] = value;
+          ++next;
+          column = end;
+          continue;
+        }
+      }
       // The field's columns, cut short by a comma or the end of the line; blanks dropped.
       std::array<char, kMaxFieldChars> field;
       std::size_t size = 0;
