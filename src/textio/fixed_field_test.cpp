@@ -117,10 +117,10 @@ TEST(FixedField, ConversionErrors) {
 }
 
 // Fields of every shape an F9.6 column holds (a sign or none; up to nine digits with the point
-// anywhere or nowhere; an exponent or none), each read alone, against strtof of the decimal number
-// the field stands for: the nearest float, ties to even. The digits come from a small linear
-// congruential generator; the significands run up to 10^9 and so cross 2^24, where the reader
-// leaves the single-precision quotient for the long way.
+// anywhere or nowhere; an exponent or none; blanks before or among them), each read alone, against
+// strtof of the decimal number the field stands for: the nearest float, ties to even. The digits
+// come from a small linear congruential generator; the significands run up to 10^9 and so cross
+// 2^24, where the reader leaves the single-precision quotient for the long way.
 TEST(FixedField, EveryFieldShapeGivesTheNearestFloat) {
   uint32_t state = 20240917u;
   const auto next = [&state](uint32_t bound) {
@@ -152,7 +152,13 @@ TEST(FixedField, EveryFieldShapeGivesTheNearestFloat) {
     if (pointAt < 0) exponent -= 6;
     const std::string decimal =
         (field[0] == '-' ? "-" : "") + mantissa + "e" + std::to_string(exponent);
-    const std::string line = std::string(9 - field.size(), ' ') + field;
+    // The blanks that fill the columns go before the field, or one in four anywhere in it
+    // (blanks are ignored wherever they stand).
+    std::string line = field;
+    const bool scattered = next(4) == 0;
+    while (line.size() < 9) {
+      line.insert(scattered ? next(static_cast<uint32_t>(line.size()) + 1) : 0, 1, ' ');
+    }
     std::array<float, 1> read{-99.0f};
     ASSERT_EQ(parseFixedFields(line, "F9.6", read), ReadStatus::Ok) << '"' << line << '"';
     const float want = std::strtof(decimal.c_str(), nullptr);
