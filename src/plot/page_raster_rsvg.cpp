@@ -84,3 +84,25 @@ std::string_view rasterExtension(RasterFormat format) {
 }
 
 }  // namespace terraquake::plot
+
+// Fontconfig and Pango, which librsvg sets its text with, keep their font lists until the process
+// ends and never free them: not leaks of this program. The sanitizer build's leak checker is told
+// so, and still reports every other leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define TERRAQUAKE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TERRAQUAKE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TERRAQUAKE_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libpango-1.0.so\n"
+         "leak:libpangoft2-1.0.so\n";
+}
+// Without the list of suppressions used on standard error at the end.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
