@@ -116,6 +116,7 @@ LineStatus takeLine(InputStream& input, TextLine& line) {
       line.tooLong = true;
       text = text.substr(0, room);
     }
+    if (text.empty()) return;  // an empty view may hold no address at all
     std::memcpy(line.chars.data() + line.size, text.data(), text.size());
     line.size += text.size();
   };
