@@ -13,6 +13,7 @@
 #include "textio/free_form.h"
 #include "textio/input_stream.h"
 #include "textio/record_layout.h"
+#include "textio/run_error.h"
 
 namespace terraquake::cases {
 namespace {
@@ -310,6 +311,30 @@ void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCas
   CaseFileWriter writer(channels);
   walkCaseFile(writer, analysisCase);
   channels.finishWriting();
+}
+
+bool loadCaseFileIn(const std::string& folder, std::string_view name, AnalysisCase& analysisCase,
+                    std::string& error) {
+  // The name as a quoted answer, so that blanks, commas and slashes stay part of it.
+  std::string answer = "'";
+  for (const char c : name) {
+    if (c == '\'') answer += '\'';
+    answer += c;
+  }
+  answer += "'\r\n";
+  std::string shown;
+  textio::RunChannels channels(answer, shown);
+  channels.setFileFolder(folder);
+  try {
+    loadCaseFile(channels, analysisCase);
+    return true;
+  } catch (const textio::RunError& failure) {
+    error = failure.reportLine();
+  } catch (const textio::Refusal& refusal) {
+    error = refusal.reportLine();
+  }
+  error = error.substr(0, error.find('\n'));
+  return false;
 }
 
 void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase) {

@@ -20,6 +20,13 @@ void saveCaseFile(textio::RunChannels& channels, const AnalysisCase& analysisCas
 // derived from blow counts.
 void loadCaseFile(textio::RunChannels& channels, AnalysisCase& analysisCase);
 
+// Reads the case file `name` inside `folder` (empty: the current folder) as a run answering 1 and
+// that name would, with the console in memory: the companion tools' way to read a case with the
+// program's own reader. Returns false with `error` set to the reader's report line (without its
+// line end) when the file does not hold a case the program can read.
+bool loadCaseFileIn(const std::string& folder, std::string_view name, AnalysisCase& analysisCase,
+                    std::string& error);
+
 // New values for records of the motion settings; a record without one stays as it stands.
 struct MotionRecords {
   std::optional<FileName> accelerogramFile;

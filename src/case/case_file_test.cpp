@@ -284,6 +284,24 @@ TEST_F(CaseFileTest, UnreadableFilesEndTheRun) {
   }
 }
 
+// The tools' reader: a case file in another folder, under a name that must be quoted as an answer;
+// a bad one gives the report line the program would end on, without its line end.
+TEST_F(CaseFileTest, LoadInAFolderByName) {
+  saveCaseFile(type(""), threeRowCase());
+  std::filesystem::create_directory(dir_ / "sub");
+  std::filesystem::rename(dir_ / "case.txt", dir_ / "sub" / "my case, v2.txt");
+  putFile("sub/bad.case", "NUMBER\r\nthree\r\n");
+  AnalysisCase c;
+  std::string error;
+  ASSERT_TRUE(loadCaseFileIn((dir_ / "sub").string(), "my case, v2.txt", c, error)) << error;
+  EXPECT_EQ(c.caseFileName, FileName::from("my case, v2.txt"));
+  EXPECT_EQ(c.layerCount, 3);
+  EXPECT_EQ(c.layers[0].Vs, 168.071671f);
+  EXPECT_FALSE(loadCaseFileIn((dir_ / "sub").string(), "bad.case", c, error));
+  EXPECT_EQ(error,
+            "terraquake: severe (59): list-directed I/O syntax error, unit 5, file bad.case");
+}
+
 TEST_F(CaseFileTest, MissingFileIsLeftEmptyAndEndsTheRun) {
   AnalysisCase c;
   EXPECT_EQ(runErrorOf([&] { loadCaseFile(type("nothing.txt\n"), c); }),

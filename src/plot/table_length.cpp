@@ -68,21 +68,6 @@ fs::path runFolder(const fs::path& resultsPath, const fs::path& namedByRun) {
   return folder;
 }
 
-// A name as a quoted free-form text value, so that blanks, commas and slashes stay part of it.
-std::string quotedAnswer(std::string_view name) {
-  std::string answer = "'";
-  for (const char c : name) {
-    if (c == '\'') answer += '\'';
-    answer += c;
-  }
-  answer += "'\r\n";
-  return answer;
-}
-
-std::string withoutLineEnd(const std::string& line) {
-  return line.substr(0, line.find('\n'));
-}
-
 // The period T as the spectra file prints it and the table reader reads it back: NaN for a
 // period too wide for its field (asterisks).
 float printedPeriod(float T) {
@@ -141,21 +126,10 @@ bool readCaseRange(const std::string& path, cases::SpectrumRange& range, std::st
     return false;
   }
   const fs::path file = pathOf(path);
-  // The case file's reader, answered with the file's name on a console in memory, inside the
-  // file's folder.
-  const std::string answer = quotedAnswer(nameOf(file.filename()));
-  std::string shown;
-  textio::RunChannels channels(answer, shown);
-  channels.setFileFolder(nameOf(file.parent_path()));
   // The profile is large for the stack.
   const auto analysisCase = std::make_unique<cases::AnalysisCase>();
-  try {
-    cases::loadCaseFile(channels, *analysisCase);
-  } catch (const textio::RunError& failure) {
-    problem = withoutLineEnd(failure.reportLine());
-    return false;
-  } catch (const textio::Refusal& refusal) {
-    problem = withoutLineEnd(refusal.reportLine());
+  if (!cases::loadCaseFileIn(nameOf(file.parent_path()), nameOf(file.filename()), *analysisCase,
+                             problem)) {
     return false;
   }
   range = analysisCase->spectrumRange;

@@ -20,37 +20,6 @@ namespace fs = std::filesystem;
 // The longest file name the program's name fields hold.
 constexpr std::size_t kNameColumns = 30;
 
-// A name as a quoted free-form text value, so that blanks, commas and slashes stay part of it.
-std::string quotedAnswer(std::string_view name) {
-  std::string answer = "'";
-  for (const char c : name) {
-    if (c == '\'') answer += '\'';
-    answer += c;
-  }
-  answer += "'\r\n";
-  return answer;
-}
-
-// The report line of an error, without its line end.
-std::string withoutLineEnd(const std::string& line) {
-  return line.substr(0, line.find('\n'));
-}
-
-// Runs a stage of the program's case-file code. A bad case or file ends it as it would end the
-// program's run; here its report line comes back in `error` and the suite goes on.
-template <typename Stage>
-bool caseStageCompleted(Stage&& stage, std::string& error) {
-  try {
-    stage();
-    return true;
-  } catch (const textio::RunError& failure) {
-    error = withoutLineEnd(failure.reportLine());
-  } catch (const textio::Refusal& refusal) {
-    error = withoutLineEnd(refusal.reportLine());
-  }
-  return false;
-}
-
 }  // namespace
 
 bool readCaseFile(const std::string& path, SuiteCase& suiteCase, std::string& error) {
@@ -67,13 +36,8 @@ bool readCaseFile(const std::string& path, SuiteCase& suiteCase, std::string& er
     error = "the case file name " + name + " is longer than the program's 30-character name field";
     return false;
   }
-  // The case file's reader, answered with the file's name on a console in memory, inside the
-  // file's folder.
-  const std::string answer = quotedAnswer(name);
-  std::string shown;
-  textio::RunChannels channels(answer, shown);
-  channels.setFileFolder(file.parent_path().string());
-  if (!caseStageCompleted([&] { cases::loadCaseFile(channels, suiteCase.analysisCase); }, error)) {
+  // The program's own case-file reader, inside the file's folder.
+  if (!cases::loadCaseFileIn(file.parent_path().string(), name, suiteCase.analysisCase, error)) {
     return false;
   }
   // The records of the text are those the reader took (unless the file changed meanwhile).
