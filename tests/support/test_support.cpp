@@ -177,21 +177,6 @@ ProgramResult ToolTest::run(const std::vector<std::string>& arguments) const {
   return runProgram(tool);
 }
 
-void openConsoleFiles(const fs::path& inputFile, const std::string& answers,
-                      const fs::path& outputFile, ConsoleFiles& console) {
-  closeConsoleFiles(console);
-  writeFile(inputFile, answers);
-  console.inputFd = platform::openFile(utf8Name(inputFile), platform::OpenMode::ReadExisting).fd;
-  console.outputFd = platform::openFile(utf8Name(outputFile), platform::OpenMode::WriteOrCreate).fd;
-}
-
-void closeConsoleFiles(ConsoleFiles& console) {
-  platform::closeFile(console.inputFd);
-  platform::closeFile(console.outputFd);
-  console.inputFd = -1;
-  console.outputFd = -1;
-}
-
 #ifdef _WIN32
 WindowsSetup::~WindowsSetup() {
   for (void* handle : held_) CloseHandle(handle);

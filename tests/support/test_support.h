@@ -98,20 +98,6 @@ class ToolTest : public ScratchFolderTest {
   std::string binary_;
 };
 
-// A console on two files: what is typed is read from one, what it shows collects in the other.
-struct ConsoleFiles {
-  int inputFd = -1;
-  int outputFd = -1;
-};
-
-// Closes the files already open, writes `answers` as the input file and opens it for reading, and
-// opens the output file empty for writing; a file that cannot be opened leaves its descriptor -1.
-void openConsoleFiles(const std::filesystem::path& inputFile, const std::string& answers,
-                      const std::filesystem::path& outputFile, ConsoleFiles& console);
-
-// Closes the files that are open.
-void closeConsoleFiles(ConsoleFiles& console);
-
 #ifdef _WIN32
 // The Windows form of a fixture's setup: what copying files cannot express, done with the
 // system's own means. Each line of a setup is one step on a file of the folder:
