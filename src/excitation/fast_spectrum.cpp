@@ -243,6 +243,46 @@ void runBlocks(SpectrumJob& job) {
   }
 }
 
+// A helper's first processor. Linux starts a thread beside the one that starts it and leaves a
+// thread that has just run on its processor for tens of milliseconds rather than move it to an idle
+// one, so that with one thread per processor two of them may share one for most of a spectrum (on
+// 2 processors: 55 ms instead of 34 for the capacity run). Helper `number` therefore first moves
+// itself to the number-th processor of its set other than `callerProcessor` (the starting
+// thread's), then takes its whole set back, so that it may still move when its processor is busy.
+void moveToAProcessorOfItsOwn(int32_t number, int callerProcessor) {
+#if defined(__linux__)
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof(all), &all) != 0) return;
+  const bool callerInSet =
+      callerProcessor >= 0 && callerProcessor < CPU_SETSIZE && CPU_ISSET(callerProcessor, &all);
+  const int others = CPU_COUNT(&all) - (callerInSet ? 1 : 0);
+  if (others < 1) return;
+  int remaining = number % others;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+    if (!CPU_ISSET(processor, &all) || processor == callerProcessor) continue;
+    if (remaining-- > 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) sched_setaffinity(0, sizeof(all), &all);
+    return;
+  }
+#else
+  static_cast<void>(number);
+  static_cast<void>(callerProcessor);
+#endif
+}
+
+// The processor the calling thread runs on, -1 where the system does not tell.
+int currentProcessor() {
+#if defined(__linux__)
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
 // The helper threads of the spectra of one process, started when a spectrum first needs them and
 // kept, parked on a condition variable, until the process ends.
 //
@@ -275,9 +315,10 @@ class SpectrumHelpers {
     }
     wake_.notify_all();
     // Threads started now join the job at once.
+    const int callerProcessor = started_ < helpers ? currentProcessor() : -1;
     while (started_ < helpers) {
       try {
-        std::thread(&SpectrumHelpers::serve, this, started_).detach();
+        std::thread(&SpectrumHelpers::serve, this, started_, callerProcessor).detach();
       } catch (const std::system_error&) {
         break;
       }
@@ -292,7 +333,8 @@ class SpectrumHelpers {
  private:
   SpectrumHelpers() = default;
 
-  void serve(int32_t number) {
+  void serve(int32_t number, int callerProcessor) {
+    moveToAProcessorOfItsOwn(number, callerProcessor);
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
