@@ -3,7 +3,6 @@
 // prints the number of points and DT to type into the case.
 //
 // usage: terraquake-convert IN [-o OUT] [--dt DT] [--units g|m/s2|cm/s2]
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include "convert/accelerogram_file.h"
 #include "convert/source_record.h"
+#include "platform/platform.h"
 #include "terraquake_version.h"
 #include "textio/capacity.h"
 #include "textio/fixed_text.h"
@@ -155,7 +155,7 @@ int runConvert(int argc, char** argv) {
     terraquake::textio::InputStream input(fd);
     const bool read = convert::readSourceRecord(input, arguments.inputFile, arguments.options,
                                                 record, error, warnings);
-    ::close(fd);
+    terraquake::platform::closeFile(fd);
     if (!read) refuse("%s", error.c_str());
   }
   if (!convert::checkSamplesFit(record, error)) refuse("%s", error.c_str());

@@ -149,6 +149,14 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 // Removes the file `path`; false when it cannot.
 bool removeFile(const std::string& path);
 
+// The characters that end a folder's part of a file name: '/' on POSIX; '/', '\\' and a drive's ':'
+// on Windows.
+#ifdef _WIN32
+constexpr std::string_view kFolderSeparators = "/\\:";
+#else
+constexpr std::string_view kFolderSeparators = "/";
+#endif
+
 // The descriptors of the standard streams.
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;

@@ -156,13 +156,7 @@ void readToolInput(const std::string& name, Read&& read) {
 
 // The file beside `path` (in its folder) called `name`.
 std::string besideFile(const std::string& path, std::string_view name) {
-  std::size_t slash = path.find_last_of('/');
-#ifdef _WIN32
-  const std::size_t backslash = path.find_last_of("\\:");
-  if (backslash != std::string::npos && (slash == std::string::npos || backslash > slash)) {
-    slash = backslash;
-  }
-#endif
+  const std::size_t slash = path.find_last_of(terraquake::platform::kFolderSeparators);
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
          std::string(name);
 }
