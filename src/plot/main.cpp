@@ -117,7 +117,7 @@ Arguments parseArguments(int argc, char** argv) {
     if (word == "--design") {
       arguments.designSpecs.emplace_back(optionValue(argc, argv, i, "a design spectrum"));
       if (arguments.designSpecs.size() > kMaxDesigns) {
-        refuse("at most %zu design spectra on one page\n%s", kMaxDesigns, kUsage);
+        refuse("at most %d design spectra on one page\n%s", static_cast<int>(kMaxDesigns), kUsage);
       }
       continue;
     }
