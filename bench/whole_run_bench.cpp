@@ -1,7 +1,7 @@
 // The whole program on the capacity case, as a user runs it: a typed case (three-row profile) saved
 // as a case file, a record of 9999 points, a period grid of 9999 periods (0.01 s to 99.99 s by
-// 0.01 s: ((99.99 - 0.01) + 0.01) / 0.01 = 9999.00001 in single precision), Te and N kept, both
-// reports written. Side by side, in this order:
+// 0.01 s: ((Tmax - Tmin) + Tstep) / Tstep = 9999.00001 from the single-precision values, truncated
+// to 9999), Te and N kept, both reports written. Side by side, in this order:
 //
 //   ScalarReferenceSpectrum  the scalar oscillator one period at a time (bedrockPsa) over the same
 //                            rescaled record and grid: the yardstick of the ratio
