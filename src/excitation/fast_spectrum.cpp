@@ -11,12 +11,9 @@
 #include <thread>
 #include <utility>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "excitation/bedrock_spectrum.h"
 #include "excitation/oscillator.h"
+#include "platform/platform.h"
 
 namespace terraquake::excitation {
 namespace {
@@ -243,46 +240,6 @@ void runBlocks(SpectrumJob& job) {
   }
 }
 
-// A helper's first processor. Linux starts a thread beside the one that starts it and leaves a
-// thread that has just run on its processor for tens of milliseconds rather than move it to an idle
-// one, so that with one thread per processor two of them may share one for most of a spectrum (on
-// 2 processors: 55 ms instead of 34 for the capacity run). Helper `number` therefore first moves
-// itself to the number-th processor of its set other than `callerProcessor` (the starting
-// thread's), then takes its whole set back, so that it may still move when its processor is busy.
-void moveToAProcessorOfItsOwn(int32_t number, int callerProcessor) {
-#if defined(__linux__)
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  if (sched_getaffinity(0, sizeof(all), &all) != 0) return;
-  const bool callerInSet =
-      callerProcessor >= 0 && callerProcessor < CPU_SETSIZE && CPU_ISSET(callerProcessor, &all);
-  const int others = CPU_COUNT(&all) - (callerInSet ? 1 : 0);
-  if (others < 1) return;
-  int remaining = number % others;
-  for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
-    if (!CPU_ISSET(processor, &all) || processor == callerProcessor) continue;
-    if (remaining-- > 0) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    if (sched_setaffinity(0, sizeof(one), &one) == 0) sched_setaffinity(0, sizeof(all), &all);
-    return;
-  }
-#else
-  static_cast<void>(number);
-  static_cast<void>(callerProcessor);
-#endif
-}
-
-// The processor the calling thread runs on, -1 where the system does not tell.
-int currentProcessor() {
-#if defined(__linux__)
-  return sched_getcpu();
-#else
-  return -1;
-#endif
-}
-
 // The helper threads of the spectra of one process, started when a spectrum first needs them and
 // kept, parked on a condition variable, until the process ends.
 //
@@ -315,7 +272,7 @@ class SpectrumHelpers {
     }
     wake_.notify_all();
     // Threads started now join the job at once.
-    const int callerProcessor = started_ < helpers ? currentProcessor() : -1;
+    const int callerProcessor = started_ < helpers ? platform::currentProcessor() : -1;
     while (started_ < helpers) {
       try {
         std::thread(&SpectrumHelpers::serve, this, started_, callerProcessor).detach();
@@ -334,7 +291,7 @@ class SpectrumHelpers {
   SpectrumHelpers() = default;
 
   void serve(int32_t number, int callerProcessor) {
-    moveToAProcessorOfItsOwn(number, callerProcessor);
+    platform::moveToAProcessorOfItsOwn(number, callerProcessor);
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
@@ -367,26 +324,12 @@ constexpr int32_t kMaxThreads = 256;
 // 0.2 ms, and this many steps take about 0.35 ms on one AVX-512 core.
 constexpr double kStepsPerThread = 1048576.0;
 
-// The processors this process may run on: those of its affinity mask where the system tells
-// (taskset, a container's CPU set), else all the machine's.
-int32_t availableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-#endif
-  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The threads for `blocks` blocks of `steps` oscillator steps in all: as asked, or else one per
 // core as far as the work repays it; never more than there are blocks.
 int32_t threadCount(const FastSpectrumOptions& options, int32_t blocks, double steps) {
   int32_t wanted = options.threads;
   if (wanted <= 0) {
-    const double cores = availableCores();
+    const double cores = platform::availableProcessors();
     wanted = static_cast<int32_t>(std::clamp(steps / kStepsPerThread, 1.0,
                                              std::min(cores, static_cast<double>(kMaxThreads))));
   }

@@ -157,6 +157,22 @@ constexpr std::string_view kFolderSeparators = "/\\:";
 constexpr std::string_view kFolderSeparators = "/";
 #endif
 
+// The processors this process may run on: those of its affinity mask where the system tells
+// (taskset, a container's CPU set), else all the machine's; at least 1.
+int32_t availableProcessors();
+
+// The processor the calling thread runs on, or -1 where the system does not tell.
+int currentProcessor();
+
+// A spectrum helper thread's first processor. Linux starts a thread beside the one that starts it
+// and leaves a thread that has just run on its processor for tens of milliseconds rather than move
+// it to an idle one, so that with one thread per processor two of them may share one for most of a
+// spectrum (on 2 processors: 55 ms instead of 34 for the capacity run). The calling thread, helper
+// `number`, therefore first moves itself to the number-th processor of its set other than
+// `callerProcessor` (the starting thread's), then takes its whole set back, so that it may still
+// move when its processor is busy. Where the system offers no such placement, nothing is done.
+void moveToAProcessorOfItsOwn(int32_t number, int callerProcessor);
+
 // The descriptors of the standard streams.
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;

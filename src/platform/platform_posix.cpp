@@ -1,14 +1,19 @@
 // The POSIX side of the platform interface.
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -265,6 +270,51 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 
 bool removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+int32_t availableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+#endif
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int currentProcessor() {
+#if defined(__linux__)
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void moveToAProcessorOfItsOwn(int32_t number, int callerProcessor) {
+#if defined(__linux__)
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof(all), &all) != 0) return;
+  const bool callerInSet =
+      callerProcessor >= 0 && callerProcessor < CPU_SETSIZE && CPU_ISSET(callerProcessor, &all);
+  const int others = CPU_COUNT(&all) - (callerInSet ? 1 : 0);
+  if (others < 1) return;
+  int remaining = number % others;
+  for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+    if (!CPU_ISSET(processor, &all) || processor == callerProcessor) continue;
+    if (remaining-- > 0) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) sched_setaffinity(0, sizeof(all), &all);
+    return;
+  }
+#else
+  static_cast<void>(number);
+  static_cast<void>(callerProcessor);
+#endif
 }
 
 }  // namespace terraquake::platform

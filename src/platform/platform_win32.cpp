@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -568,5 +569,23 @@ bool removeFile(const std::string& path) {
   std::wstring name;
   return widen(path, name) && DeleteFileW(name.c_str()) != 0;
 }
+
+int32_t availableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+    int32_t count = 0;
+    for (DWORD_PTR mask = process; mask != 0; mask &= mask - 1) ++count;
+    return count;
+  }
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int currentProcessor() {
+  return static_cast<int>(GetCurrentProcessorNumber());
+}
+
+// Windows places a new thread on an idle processor itself.
+void moveToAProcessorOfItsOwn(int32_t, int) {}
 
 }  // namespace terraquake::platform
