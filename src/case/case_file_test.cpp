@@ -287,9 +287,8 @@ TEST_F(CaseFileTest, UnreadableFilesEndTheRun) {
 // The tools' reader: a case file in another folder, under a name that must be quoted as an answer;
 // a bad one gives the report line the program would end on, without its line end.
 TEST_F(CaseFileTest, LoadInAFolderByName) {
-  saveCaseFile(type(""), threeRowCase());
   std::filesystem::create_directory(dir_ / "sub");
-  std::filesystem::rename(dir_ / "case.txt", dir_ / "sub" / "my case, v2.txt");
+  putFile("sub/my case, v2.txt", kThreeRowFile);
   putFile("sub/bad.case", "NUMBER\r\nthree\r\n");
   AnalysisCase c;
   std::string error;
