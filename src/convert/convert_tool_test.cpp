@@ -230,28 +230,6 @@ TEST_F(ConvertTool, LateTimeColumn) {
 }
 
 #ifndef _WIN32
-// A run of the tool with `inChild` called in it just before it starts (POSIX).
-ToolRun runWith(const fs::path& folder, const std::vector<std::string>& arguments,
-                void (*inChild)()) {
-  terraquake::test_support::ProgramRun tool;
-  tool.argv = {TERRAQUAKE_CONVERT_BINARY};
-  tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
-  tool.folder = folder;
-  tool.outFile = folder / ".stdout";
-  tool.errFile = folder / ".stderr";
-  tool.inChild = inChild;
-  return terraquake::test_support::runProgram(tool);
-}
-
-// The names in `folder`, hidden ones too.
-std::set<std::string> entriesOf(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // One column of `count` samples, 0.001 g each.
 std::string samplesText(int count) {
   std::string text;
@@ -273,13 +251,13 @@ TEST_F(ConvertTool, FullDiskKeepsTheOldFile) {
   // 2000 samples are 250 records of 74 characters: beyond the limit.
   writeFile(dir_ / "long.txt", samplesText(2000));
   writeFile(dir_ / "long.txt.txt", "the good old file\r\n");
-  const ToolRun full = runWith(dir_, {"long.txt", "--dt", "0.01"}, limitFileSize);
+  const ToolRun full = run({"long.txt", "--dt", "0.01"}, limitFileSize);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "terraquake: error: cannot write long.txt.txt\n");
   EXPECT_EQ(full.out, "");
   EXPECT_EQ(readFile(dir_ / "long.txt.txt"), "the good old file\r\n");
 
-  const ToolRun fresh = runWith(dir_, {"long.txt", "--dt", "0.01", "-o", "new.txt"}, limitFileSize);
+  const ToolRun fresh = run({"long.txt", "--dt", "0.01", "-o", "new.txt"}, limitFileSize);
   EXPECT_EQ(fresh.status, 1);
   EXPECT_EQ(fresh.err, "terraquake: error: cannot write new.txt\n");
   EXPECT_EQ(entriesOf(dir_),
@@ -389,8 +367,8 @@ TEST_F(ConvertTool, OutputsOfEveryKind) {
 
   writeFile(dir_ / "kept.txt", "kept\r\n");
   fs::permissions(dir_ / "kept.txt", fs::perms::owner_read);
-  const ToolRun readOnly = runWith(dir_, {"acc.txt", "--dt", "0.01", "-o", "kept.txt"},
-                                   terraquake::test_support::dropFileModeCapabilities);
+  const ToolRun readOnly = run({"acc.txt", "--dt", "0.01", "-o", "kept.txt"},
+                               terraquake::test_support::dropFileModeCapabilities);
   EXPECT_EQ(readOnly.status, 1);
   EXPECT_EQ(readOnly.err, "terraquake: error: cannot create kept.txt: Permission denied\n");
   EXPECT_EQ(readFile(dir_ / "kept.txt"), "kept\r\n");

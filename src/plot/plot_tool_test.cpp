@@ -516,28 +516,6 @@ TEST_F(PlotTool, TargetSpectrum) {
 }
 
 #ifndef _WIN32
-// A run of the tool with `inChild` called in it just before it starts (POSIX).
-ToolRun runWith(const fs::path& folder, const std::vector<std::string>& arguments,
-                void (*inChild)()) {
-  terraquake::test_support::ProgramRun tool;
-  tool.argv = {TERRAQUAKE_PLOT_BINARY};
-  tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
-  tool.folder = folder;
-  tool.outFile = folder / ".stdout";
-  tool.errFile = folder / ".stderr";
-  tool.inChild = inChild;
-  return terraquake::test_support::runProgram(tool);
-}
-
-// The names in `folder`, hidden ones too.
-std::set<std::string> entriesOf(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Files may grow to 4096 bytes; a write past that fails (the signal it would raise is ignored), as
 // on a full disk. The page of three rows is larger.
 constexpr rlimit kFileSizeLimit = {4096, 4096};
@@ -550,13 +528,13 @@ void limitFileSize() {
 TEST_F(PlotTool, FullDiskKeepsTheOldPage) {
   writeFile(dir_ / "site.spc", kSpectra);
   writeFile(dir_ / "site.spc.svg", "<svg>the good old page</svg>\n");
-  const ToolRun full = runWith(dir_, {"site.spc"}, limitFileSize);
+  const ToolRun full = run({"site.spc"}, limitFileSize);
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "terraquake: error: cannot write site.spc.svg\n");
   EXPECT_EQ(full.out, "");
   EXPECT_EQ(readFile(dir_ / "site.spc.svg"), "<svg>the good old page</svg>\n");
 
-  const ToolRun fresh = runWith(dir_, {"site.spc", "-o", "new.svg"}, limitFileSize);
+  const ToolRun fresh = run({"site.spc", "-o", "new.svg"}, limitFileSize);
   EXPECT_EQ(fresh.status, 1);
   EXPECT_EQ(fresh.err, "terraquake: error: cannot write new.svg\n");
   EXPECT_EQ(entriesOf(dir_),

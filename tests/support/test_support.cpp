@@ -167,14 +167,23 @@ ProgramResult runProgram(const ProgramRun& run) {
 }
 #endif
 
-ProgramResult ToolTest::run(const std::vector<std::string>& arguments) const {
+ProgramResult ToolTest::run(const std::vector<std::string>& arguments, void (*inChild)()) const {
   ProgramRun tool;
   tool.argv = {binary_};
   tool.argv.insert(tool.argv.end(), arguments.begin(), arguments.end());
   tool.folder = dir_;
   tool.outFile = dir_ / ".stdout";
   tool.errFile = dir_ / ".stderr";
+  tool.inChild = inChild;
   return runProgram(tool);
+}
+
+std::set<std::string> ToolTest::entriesOf(const fs::path& folder) const {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 #ifdef _WIN32

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,8 +92,12 @@ class ToolTest : public ScratchFolderTest {
   ToolTest(std::string prefix, std::string binary)
       : ScratchFolderTest(std::move(prefix)), binary_(std::move(binary)) {}
 
-  // Runs the tool in the scratch folder with `arguments`.
-  ProgramResult run(const std::vector<std::string>& arguments) const;
+  // Runs the tool in the scratch folder with `arguments`; `inChild`, when given, is called in the
+  // child just before the tool starts (POSIX: a file-size limit, a dropped privilege).
+  ProgramResult run(const std::vector<std::string>& arguments, void (*inChild)() = nullptr) const;
+
+  // The names in the scratch folder or in `folder`, hidden ones too.
+  std::set<std::string> entriesOf(const std::filesystem::path& folder) const;
 
  private:
   std::string binary_;
