@@ -15,7 +15,7 @@
 // Everything is computed in double. The input record is padded with zeros to fftLength points and
 // the response is computed at every frequency of its discrete spectrum, from 0 to the Nyquist
 // frequency: the record's transform is taken once, and each response is a real inverse transform
-// of half a spectrum.
+// of half a spectrum (real_transform.h).
 #pragma once
 
 #include <complex>
@@ -91,7 +91,7 @@ struct LinearResponse {
 //
 // Each response sweeps down the column frequency by frequency, the frequencies in chunks spread
 // over the threads, and then takes the inverse transform of each sublayer's strain (and, for the
-// details, stress and acceleration) spectrum, the sublayers spread over the threads. Every
+// details, stress and acceleration) spectrum, a few sublayers at a time spread over the threads. Every
 // value is computed by the same arithmetic on any thread, so the result does not depend on
 // their number.
 class ResponseSolver {
@@ -106,12 +106,15 @@ class ResponseSolver {
   ResponseSolver(const ResponseSolver&) = delete;
   ResponseSolver& operator=(const ResponseSolver&) = delete;
 
-  // The peak strains and the surface record of `column` under the record taken as `motion`;
-  // the other fields of `response` are left empty.
+  // The peak strains of `column` under the record taken as `motion`; the other fields of
+  // `response` are left empty.
   void strains(const LinearColumn& column, InputMotion motion, LinearResponse& response);
 
-  // Adds the peak accelerations, the peak stresses and the peak velocities to `response`, the
-  // response that the last call of strains computed.
+  // Adds the surface record to `response`, the response that the last call of strains computed.
+  void surfaceRecord(LinearResponse& response);
+
+  // Adds the surface record, the peak accelerations, the peak stresses and the peak velocities
+  // to `response`, the response that the last call of strains computed.
   void details(LinearResponse& response);
 
  private:

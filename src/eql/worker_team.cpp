@@ -1,5 +1,6 @@
 #include "eql/worker_team.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -7,6 +8,23 @@
 #include <thread>
 
 namespace terraquake::eql {
+namespace {
+
+// Keeps calling `changed` until it returns true or kWatch has passed; true when it changed.
+// The clock is read once every few calls, the thread giving way to others in between.
+template <class Changed>
+bool watch(Changed changed) {
+  const auto end = std::chrono::steady_clock::now() + WorkerTeam::kWatch;
+  for (;;) {
+    for (int k = 0; k < 32; ++k) {
+      if (changed()) return true;
+      std::this_thread::yield();
+    }
+    if (std::chrono::steady_clock::now() >= end) return changed();
+  }
+}
+
+}  // namespace
 
 WorkerTeam& WorkerTeam::shared() {
   static WorkerTeam* const team = new WorkerTeam;
@@ -16,7 +34,7 @@ WorkerTeam& WorkerTeam::shared() {
 WorkerTeam::~WorkerTeam() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true);
   }
   wake_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
@@ -42,6 +60,7 @@ void WorkerTeam::runTasks(std::size_t tasks, std::size_t workers, void* context,
       break;  // no more threads: the team works with those it has
     }
   }
+  bool wakeParked = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     tasks_ = tasks;
@@ -50,30 +69,53 @@ void WorkerTeam::runTasks(std::size_t tasks, std::size_t workers, void* context,
     next_.store(0);
     wanted_ = workers;
     open_ = true;
-    ++generation_;
+    generation_.fetch_add(1);
+    wakeParked = parked_ > 0;
   }
-  wake_.notify_all();
+  if (wakeParked) wake_.notify_all();
   takeTasks(0);
-  // Every task is taken: a helper that wakes only now takes no part, and the caller waits only
+  // Every task is taken: a helper that comes only now takes no part, and the caller waits only
   // for those inside the job, never for one the system has not run yet.
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+    if (inJob_.load() == 0) return;
+  }
+  if (watch([this] { return inJob_.load() == 0; })) {
+    // The last helper out has left the job; its lock and unlock of mutex_ are done once this
+    // lock is taken, so nothing of the job is touched after the return.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
-  open_ = false;
-  done_.wait(lock, [this] { return inJob_ == 0; });
+  callerParked_ = true;
+  done_.wait(lock, [this] { return inJob_.load() == 0; });
+  callerParked_ = false;
 }
 
 void WorkerTeam::serve(std::size_t worker) {
   std::uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+  bool tookPart = false;
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && worker < wanted_); });
-    if (stopping_) return;
-    seen = generation_;
-    if (!open_) continue;
-    ++inJob_;
+    // A helper that has just worked watches for the next job; one that a job left out parks at
+    // once, taking no processor from those at work.
+    if (tookPart) watch([&] { return stopping_.load() || generation_.load() != seen; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto called = [&] { return stopping_.load() || (generation_.load() != seen && worker < wanted_); };
+    if (!called()) {
+      ++parked_;
+      wake_.wait(lock, called);
+      --parked_;
+    }
+    if (stopping_.load()) return;
+    seen = generation_.load();
+    tookPart = open_;
+    if (!tookPart) continue;
+    inJob_.fetch_add(1);
     lock.unlock();
     takeTasks(worker);
     lock.lock();
-    if (--inJob_ == 0) done_.notify_one();
+    if (inJob_.fetch_sub(1) == 1 && callerParked_) done_.notify_one();
   }
 }
 
