@@ -37,10 +37,18 @@ namespace terraquake::eql {
 //   c2 =  0.0805 a^2 - 0.0710 a - 0.0095
 //   c3 = -0.0005 a^2 + 0.0002 a + 0.0003
 //
-// Second source: the modulus-reduction coefficients phi_1 .. phi_5 (0.0352, 0.0010, 0.3246,
-// 0.3483, 0.9190) agree digit for digit with an independent listing of the model (checked in
-// December 2026). No second listing of phi_6 .. phi_12 (0.8005, 0.0129, -0.1069, -0.2889, 0.2919,
-// 0.6329, -0.0057) or of c1 .. c3 could be found: those rest on the dissertation alone.
+// Second source: A. R. Kottke, X. Wang and E. M. Rathje, Strata Technical Manual (the later
+// edition of PEER report 2008/10), which sets out the same model. It agrees digit for digit on all
+// twelve phi (0.0352, 0.0010, 0.3246, 0.3483, 0.9190; 0.8005, 0.0129, -0.1069, -0.2889, 0.2919;
+// 0.6329, -0.0057), on c2 and c3, and on the forms of gamma_r, D_min, D_Masing,a=1, b and D above.
+// It differs in two places, both taken here for misprints of the manual:
+// - the constant of c1: 0.2533 there, 0.2523 in the dissertation. No third listing was found.
+//   On the a = 1 curve the fit must reduce to D_Masing = D_Masing,a=1, and c2 and c3 do vanish
+//   there exactly; c1 comes to 0.9998 with 0.2523 (about the 0.00015 that rounding three
+//   four-digit coefficients allows) and to 1.0008 with 0.2533. The two differ by 0.1 % of
+//   D_Masing, less than the fit's own error against the loop area (0.6 % of damping).
+// - its last Masing term is printed with D_Masing,a=1 squared; with that c3 misses the loop area of
+//   the a = 0.919 curve by up to 15 % of damping, where the cube stays within 0.6 %.
 
 double darendeliReferenceStrain(const DarendeliParameters& p) {
   return (0.0352 + 0.0010 * p.PI * std::pow(p.OCR, 0.3246)) * std::pow(p.meanStress, 0.3483);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,10 +18,13 @@ namespace {
 struct HandValue {
   double PI, OCR, stress, strain;        // %, -, atm, %
   double gammaR, modulusRatio, Dmin, D;  // %, -, %, %
+  double frequency = 1.0, cycles = 10.0;  // Hz, -
 };
 
 // Non-plastic at 1 atm (gamma_r = phi_1 exactly), a plastic over-consolidated clay at 2 atm, a
 // high-plasticity clay at half an atmosphere, and a deep medium clay; small to large strains.
+// The last, a shallow heavily over-consolidated clay loaded at 5 Hz for 20 cycles near its
+// reference strain, is evaluated from the coefficients as the second source lists them.
 const HandValue kHandValues[] = {
     {0, 1, 1, 0.001, 0.0352, 0.963476821688396, 0.8005, 1.17423179890754},
     {0, 1, 1, 0.1, 0.0352, 0.276968291203166, 0.8005, 13.7913165471488},
@@ -28,6 +32,8 @@ const HandValue kHandValues[] = {
     {20, 2, 2, 1, 0.0766971879351494, 0.0862827775670334, 0.851327484847789, 19.4911887380908},
     {50, 4, 0.5, 0.03, 0.089245556389448, 0.731429721193788, 1.65744255078052, 5.27869693618083},
     {15, 1, 3.2, 0.3, 0.075274426360407, 0.219146342408894, 0.710311025149038, 15.2687078790716},
+    {35, 3, 0.25, 0.05, 0.0525684815992548763, 0.511507001266523039, 2.63685127671583639,
+     10.2004374563483975, 5, 20},
 };
 
 TEST(DarendeliCurves, HandValues) {
@@ -36,13 +42,46 @@ TEST(DarendeliCurves, HandValues) {
     p.PI = v.PI;
     p.OCR = v.OCR;
     p.meanStress = v.stress;
-    p.frequency = 1.0;
-    p.cycles = 10.0;
+    p.frequency = v.frequency;
+    p.cycles = v.cycles;
     const CurveValue value = darendeliCurve(p, v.strain);
     EXPECT_NEAR(darendeliReferenceStrain(p), v.gammaR, 1e-13) << v.PI << " " << v.strain;
     EXPECT_NEAR(darendeliMinimumDamping(p), v.Dmin, 1e-13) << v.PI << " " << v.strain;
     EXPECT_NEAR(value.modulusRatio, v.modulusRatio, 1e-13) << v.PI << " " << v.strain;
     EXPECT_NEAR(value.damping, v.D, 1e-11) << v.PI << " " << v.strain;
+  }
+}
+
+// The fit D_Masing = c1 D1 + c2 D1^2 + c3 D1^3 (D1 the Masing damping of the a = 1 curve) stands
+// for the area of Masing loops on the curve of exponent a = 0.919. Here that area is integrated
+// numerically, D = 100/pi (4 W / (tau gamma) - 2) with W the area under the backbone
+// tau / (Gmax gamma_r) = x / (1 + x^a) up to x = gamma / gamma_r, and the fit is held to it within
+// its accuracy (0.6 % of damping from x = 0.001 to 1000). A squared last term, or c2 or c3 off by
+// a tenth, or the a = 1 damping itself, miss it by 1 to 15 %.
+TEST(DarendeliCurves, MasingFitFollowsTheLoopAreaOfItsCurve) {
+  const double a = 0.9190;
+  const auto backbone = [a](double s) { return s / (1.0 + std::pow(s, a)); };
+  DarendeliParameters p;  // PI 0, OCR 1, 1 atm: gamma_r = 0.0352 %
+  const double gammaR = 0.0352;
+  const double b = 0.6329 - 0.0057 * std::log(10.0);
+  for (int32_t k = -12; k <= 12; ++k) {
+    const double x = std::pow(10.0, k / 4.0);
+    // Simpson's rule over 40 geometric pieces from x 1e-10 to x, the rest (s^2 / 2) in closed form.
+    double area = 0.5 * (x * 1e-10) * (x * 1e-10);
+    for (int32_t piece = 0; piece < 40; ++piece) {
+      const double lo = x * std::pow(10.0, -10.0 + piece / 4.0);
+      const double hi = x * std::pow(10.0, -10.0 + (piece + 1) / 4.0);
+      const int32_t n = 64;
+      const double h = (hi - lo) / n;
+      double sum = backbone(lo) + backbone(hi);
+      for (int32_t i = 1; i < n; ++i) sum += (i % 2 == 1 ? 4.0 : 2.0) * backbone(lo + i * h);
+      area += sum * h / 3.0;
+    }
+    const double loop = 100.0 / std::acos(-1.0) * (4.0 * area / (x * backbone(x)) - 2.0);
+    const CurveValue value = darendeliCurve(p, x * gammaR);
+    const double masing = (value.damping - darendeliMinimumDamping(p)) /
+                          (b * std::pow(value.modulusRatio, 0.1));
+    EXPECT_NEAR(masing, loop, 0.65) << x;
   }
 }
 
