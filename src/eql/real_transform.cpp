@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 // The library's own thread pool stays out: the analysis spreads its transforms over its own team.
@@ -17,18 +18,19 @@ void forwardReal(std::span<const double> signal, std::span<std::complex<double>>
   pocketfft::r2c(shape, in, out, 0, pocketfft::FORWARD, signal.data(), spectrum.data(), 1.0, 1);
 }
 
-void inverseReal(const std::complex<double>* spectra, std::size_t spectrumStride, double* signals,
-                 std::size_t signalStride, std::size_t count, std::size_t N) {
-  if (count == 0) return;
-  const pocketfft::shape_t shape{count, N};
-  const pocketfft::stride_t in{
-      static_cast<std::ptrdiff_t>(spectrumStride * sizeof(std::complex<double>)),
-      static_cast<std::ptrdiff_t>(sizeof(std::complex<double>))};
-  const pocketfft::stride_t out{static_cast<std::ptrdiff_t>(signalStride * sizeof(double)),
-                                static_cast<std::ptrdiff_t>(sizeof(double))};
-  pocketfft::c2r(shape, in, out, 1, pocketfft::BACKWARD, spectra, signals, 1.0, 1);
-}
+// The library's plan of a real transform, whose execution takes values of any arithmetic type:
+// here the pairs, each operation done on both lanes. The packed order is the plan's own.
+struct PairedInverse::Plan {
+  explicit Plan(std::size_t N) : plan(N) {}
+  pocketfft::detail::pocketfft_r<double> plan;
+};
 
-std::size_t inverseBatch() { return pocketfft::detail::VLEN<double>::val; }
+PairedInverse::PairedInverse(std::size_t N) : N_(N), plan_(std::make_unique<Plan>(N)) {}
+
+PairedInverse::~PairedInverse() = default;
+
+void PairedInverse::operator()(DoublePair* data) const {
+  plan_->plan.exec(data, 1.0, pocketfft::BACKWARD);
+}
 
 }  // namespace terraquake::eql

@@ -55,82 +55,145 @@ void layerWaves(const LinearColumn& column, std::vector<LayerWave>& waves) {
   }
 }
 
-// Frequencies are taken two at a time, each quantity as the real and the imaginary parts of two
-// frequencies in two vector registers of the x86-64 baseline (SSE2), the sweep doing the same
-// arithmetic on both: twice the work per instruction of complex numbers one by one, which keep
-// their two parts in one register.
-constexpr std::size_t kLanes = 2;
-using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+// The sweep takes four frequencies at a time, each quantity as the real and the imaginary parts
+// of the four in vector registers of kWidth lanes: two registers of two lanes each with the
+// x86-64 baseline (SSE2), one of four where the processor has AVX2 (see ResponseSolver::State).
+// Each frequency sees the same operations in the same order either way (and no multiply and add
+// is ever contracted), so the two give the same bits. The vectors live only inside the sweep's
+// body and the target-specific function it is inlined into, and the helpers take them by
+// reference, so their calling convention never matters.
+constexpr std::size_t kGroup = 4;
 
-struct ComplexLanes {
-  Lanes re;
-  Lanes im;
+template <std::size_t kWidth>
+struct Group {
+  static constexpr std::size_t kParts = kGroup / kWidth;
+  typedef double Lanes __attribute__((vector_size(8 * kWidth)));
+  Lanes re[kParts];
+  Lanes im[kParts];
+
+  double real(std::size_t k) const { return re[k / kWidth][k % kWidth]; }
+  double imag(std::size_t k) const { return im[k / kWidth][k % kWidth]; }
+  void set(std::size_t k, Complex z) {
+    re[k / kWidth][k % kWidth] = z.real();
+    im[k / kWidth][k % kWidth] = z.imag();
+  }
 };
 
-inline ComplexLanes operator*(const ComplexLanes& a, const ComplexLanes& b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+template <std::size_t W>
+[[gnu::always_inline]] inline Group<W> times(const Group<W>& a, const Group<W>& b) {
+  Group<W> z;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = a.re[p] * b.re[p] - a.im[p] * b.im[p];
+    z.im[p] = a.re[p] * b.im[p] + a.im[p] * b.re[p];
+  }
+  return z;
 }
-inline ComplexLanes operator*(const ComplexLanes& a, Complex b) {
-  return {a.re * b.real() - a.im * b.imag(), a.re * b.imag() + a.im * b.real()};
+template <std::size_t W>
+[[gnu::always_inline]] inline Group<W> times(const Group<W>& a, Complex b) {
+  Group<W> z;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = a.re[p] * b.real() - a.im[p] * b.imag();
+    z.im[p] = a.re[p] * b.imag() + a.im[p] * b.real();
+  }
+  return z;
 }
-inline ComplexLanes operator+(const ComplexLanes& a, const ComplexLanes& b) {
-  return {a.re + b.re, a.im + b.im};
+template <std::size_t W>
+[[gnu::always_inline]] inline Group<W> plus(const Group<W>& a, const Group<W>& b) {
+  Group<W> z;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = a.re[p] + b.re[p];
+    z.im[p] = a.im[p] + b.im[p];
+  }
+  return z;
 }
-inline ComplexLanes operator-(const ComplexLanes& a, const ComplexLanes& b) {
-  return {a.re - b.re, a.im - b.im};
+template <std::size_t W>
+[[gnu::always_inline]] inline Group<W> minus(const Group<W>& a, const Group<W>& b) {
+  Group<W> z;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = a.re[p] - b.re[p];
+    z.im[p] = a.im[p] - b.im[p];
+  }
+  return z;
+}
+// (a + b) / 2.
+template <std::size_t W>
+[[gnu::always_inline]] inline Group<W> mean(const Group<W>& a, const Group<W>& b) {
+  Group<W> z;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = 0.5 * (a.re[p] + b.re[p]);
+    z.im[p] = 0.5 * (a.im[p] + b.im[p]);
+  }
+  return z;
 }
 
-inline Lanes loadLanes(const double* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+// The four values from re + j and im + j, and back.
+template <std::size_t W>
+[[gnu::always_inline]] inline void load(const double* re, const double* im, Group<W>& z) {
+  std::memcpy(&z.re, re, sizeof z.re);
+  std::memcpy(&z.im, im, sizeof z.im);
 }
-inline void storeLanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-
-// The two values as complex numbers, one after the other from `out`.
-inline void storeComplex(Complex* out, const ComplexLanes& z) {
-  const Lanes first = __builtin_shufflevector(z.re, z.im, 0, 2);
-  const Lanes second = __builtin_shufflevector(z.re, z.im, 1, 3);
-  // A complex number is laid out as its real and imaginary parts, in that order.
-  std::memcpy(reinterpret_cast<double*>(out), &first, sizeof first);
-  std::memcpy(reinterpret_cast<double*>(out + 1), &second, sizeof second);
+template <std::size_t W>
+[[gnu::always_inline]] inline void store(const Group<W>& z, double* re, double* im) {
+  std::memcpy(re, &z.re, sizeof z.re);
+  std::memcpy(im, &z.im, sizeof z.im);
 }
 
-// e^{w_j phase} and its inverse for the frequencies j and j + 1, for j = j0, j0 + 2, ... in turn,
+// The constant factors of one layer's walk: e^{k dw phase} (k < kGroup) and e^{kGroup dw phase},
+// and their inverses. They depend on the layer and the frequency step alone, so a response
+// computes them once a layer, not once a chunk.
+struct WalkSteps {
+  Complex offset[kGroup];
+  Complex inverseOffset[kGroup];
+  Complex step;
+  Complex inverseStep;
+};
+
+WalkSteps walkSteps(Complex phase, double dOmega) {
+  WalkSteps steps;
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    steps.offset[k] = std::exp(static_cast<double>(k) * dOmega * phase);
+    steps.inverseOffset[k] = std::exp(-static_cast<double>(k) * dOmega * phase);
+  }
+  steps.step = std::exp(static_cast<double>(kGroup) * dOmega * phase);
+  steps.inverseStep = std::exp(-static_cast<double>(kGroup) * dOmega * phase);
+  return steps;
+}
+
+// Frequencies from which a walk evaluates its factors afresh.
+constexpr std::size_t kReseed = 64;
+static_assert(kReseed % kGroup == 0);
+
+// e^{w_j phase} and its inverse for the four frequencies from j, for j = j0, j0 + 4, ... in turn,
 // by one product per step; at every multiple of kReseed the factors are evaluated afresh
-// (e^{w_j phase}, and its product with e^{dw phase}), so that rounding cannot build up, and so
+// (e^{w_j phase}, and its products with e^{k dw phase}), so that rounding cannot build up, and so
 // that a walk started at any multiple of kReseed gives the same values.
+template <std::size_t kWidth>
 class PhaseWalk {
  public:
-  static constexpr std::size_t kReseed = 64;
-  static_assert(kReseed % kLanes == 0);
+  using Z = Group<kWidth>;
 
-  PhaseWalk(Complex phase, double dOmega) : phase_(phase), dOmega_(dOmega) {
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      offset_[k] = std::exp(static_cast<double>(k) * dOmega * phase);
-      inverseOffset_[k] = std::exp(-static_cast<double>(k) * dOmega * phase);
-    }
-    step_ = std::exp(static_cast<double>(kLanes) * dOmega * phase);
-    inverseStep_ = std::exp(-static_cast<double>(kLanes) * dOmega * phase);
-  }
+  PhaseWalk(Complex phase, double dOmega, const WalkSteps& steps)
+      : phase_(phase), dOmega_(dOmega), steps_(steps) {}
 
-  // The factors and their inverses at frequencies j and j + 1 (from a multiple of kReseed, one
-  // pair after the other).
-  void next(std::size_t j, ComplexLanes& factor, ComplexLanes& inverse) {
+  // The factors and their inverses at frequencies j .. j + 3 (from a multiple of kReseed, one
+  // group after the other).
+  [[gnu::always_inline]] inline void next(std::size_t j, Z& factor, Z& inverse) {
     if (j % kReseed == 0) {
-      const Complex seed = std::exp(static_cast<double>(j) * dOmega_ * phase_);
-      const Complex inverseSeed = std::exp(-static_cast<double>(j) * dOmega_ * phase_);
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const Complex f = times(seed, offset_[k]);
-        const Complex g = times(inverseSeed, inverseOffset_[k]);
-        factor_.re[k] = f.real();
-        factor_.im[k] = f.imag();
-        inverse_.re[k] = g.real();
-        inverse_.im[k] = g.imag();
+      // e^{w phase} = e^{w Re phase} (cos w Im phase + i sin w Im phase); its inverse has the
+      // reciprocal modulus and the opposite angle.
+      const double w = static_cast<double>(j) * dOmega_;
+      const double modulus = std::exp(w * phase_.real());
+      const double c = std::cos(w * phase_.imag());
+      const double sn = std::sin(w * phase_.imag());
+      const Complex seed(modulus * c, modulus * sn);
+      const Complex inverseSeed(c / modulus, -sn / modulus);
+      for (std::size_t k = 0; k < kGroup; ++k) {
+        factor_.set(k, times(seed, steps_.offset[k]));
+        inverse_.set(k, times(inverseSeed, steps_.inverseOffset[k]));
       }
     } else {
-      factor_ = factor_ * step_;
-      inverse_ = inverse_ * inverseStep_;
+      factor_ = times(factor_, steps_.step);
+      inverse_ = times(inverse_, steps_.inverseStep);
     }
     factor = factor_;
     inverse = inverse_;
@@ -139,42 +202,39 @@ class PhaseWalk {
  private:
   Complex phase_;
   double dOmega_;
-  Complex offset_[kLanes];
-  Complex inverseOffset_[kLanes];
-  Complex step_;
-  Complex inverseStep_;
-  ComplexLanes factor_{};
-  ComplexLanes inverse_{};
+  const WalkSteps& steps_;
+  Z factor_{};
+  Z inverse_{};
 };
 
 // Frequencies swept as one task: a multiple of the walk's reseeding step, so that the chunks'
 // walks give the values of one walk over all frequencies.
-constexpr std::size_t kChunk = 4 * PhaseWalk::kReseed;
+constexpr std::size_t kChunk = 4 * kReseed;
 
 // The wave terms kept at a time take at most about this many bytes (a block of sublayers), but a
 // block holds at least kLeastBlock sublayers.
 constexpr std::size_t kTermBudget = 48u << 20;
 constexpr std::size_t kLeastBlock = 64;
 
+// Four frequencies at a time where the processor has AVX2. Not on Windows, whose stack the
+// compiler does not align for the 32-byte values it would keep there.
+#if defined(__x86_64__) && !defined(_WIN32)
+#define TERRAQUAKE_EQL_AVX2 1
+#endif
+
+bool avx2Sweep() {
+#ifdef TERRAQUAKE_EQL_AVX2
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 // Threads at the most, whatever is asked or the machine reports.
 constexpr int32_t kMaxThreads = 256;
 
 // -i z.
 inline Complex timesMinusI(Complex z) { return {z.imag(), -z.real()}; }
-
-// The largest |value| of a signal, in four running maxima that do not wait for one another.
-double largestMagnitude(std::span<const double> signal) {
-  double peak[4] = {0.0, 0.0, 0.0, 0.0};
-  std::size_t i = 0;
-  for (; i + 4 <= signal.size(); i += 4) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double magnitude = std::fabs(signal[i + k]);
-      peak[k] = magnitude > peak[k] ? magnitude : peak[k];
-    }
-  }
-  for (; i < signal.size(); ++i) peak[0] = std::fmax(peak[0], std::fabs(signal[i]));
-  return std::fmax(std::fmax(peak[0], peak[1]), std::fmax(peak[2], peak[3]));
-}
 
 }  // namespace
 
@@ -208,6 +268,8 @@ MotionSpectrum motionSpectrum(std::span<const float> samples, double DT, int32_t
   return spectrum;
 }
 
+namespace {
+
 // The amplitudes of the up- and down-going waves at each frequency, the real and the imaginary
 // parts apart, as the sweep takes them two frequencies at a time.
 struct Amplitudes {
@@ -240,40 +302,103 @@ struct Amplitudes {
   }
 };
 
+// The half spectra of a block's sublayers two by two, a pair's two sublayers in the two lanes of
+// its values (lane 0 the first): N values in the inverse transform's packed order, then the two
+// imaginary parts that order leaves out (at 0 and at N / 2), which the products that turn wave
+// terms into spectra still need. Value `slot` of lane `lane` of pair p is the double
+// at 2 (p (N + 2) + slot) + lane.
+class PairedSpectra {
+ public:
+  void resize(std::size_t pairs, std::size_t N) {
+    N_ = N;
+    values_.assign(pairs * (N + 2), DoublePair{0.0, 0.0});
+  }
+  DoublePair* pair(std::size_t p) { return values_.data() + p * (N_ + 2); }
+  double* lane(std::size_t row) {
+    return reinterpret_cast<double*>(pair(row / 2)) + row % 2;
+  }
+  std::size_t half() const { return N_ / 2; }
+  // Where the real and the imaginary parts of frequency j are.
+  std::size_t realSlot(std::size_t j) const { return j == 0 ? 0 : j == N_ / 2 ? N_ - 1 : 2 * j - 1; }
+  std::size_t imagSlot(std::size_t j) const { return j == 0 ? N_ : j == N_ / 2 ? N_ + 1 : 2 * j; }
+
+ private:
+  std::size_t N_ = 0;
+  std::vector<DoublePair> values_;
+};
+
+// Calls work(j, re, im) with the real and imaginary slots of `pair` for every frequency j from j0
+// to j1 - 1: between 1 and N / 2 - 1 they are 2 j - 1 and 2 j, the ends have slots of their own.
+template <class Work>
+void forEachSlot(const PairedSpectra& spectra, DoublePair* pair, std::size_t j0, std::size_t j1,
+                 Work& work) {
+  const std::size_t half = spectra.half();
+  const std::size_t from = std::max<std::size_t>(j0, 1);
+  const std::size_t to = std::min(j1, half);
+  if (j0 == 0) work(0, pair[spectra.realSlot(0)], pair[spectra.imagSlot(0)]);
+  for (std::size_t j = from; j < to; ++j) work(j, pair[2 * j - 1], pair[2 * j]);
+  if (j1 > half) work(half, pair[spectra.realSlot(half)], pair[spectra.imagSlot(half)]);
+}
+
+// The largest |value| of each lane of the N values from `signal`, into peaks[0] and peaks[1]:
+// running maxima and minima, which do not wait for one another.
+void largestMagnitudes(const DoublePair* signal, std::size_t N, double peaks[2]) {
+  DoublePair high[2] = {{0.0, 0.0}, {0.0, 0.0}};
+  DoublePair low[2] = {{0.0, 0.0}, {0.0, 0.0}};
+  std::size_t i = 0;
+  for (; i + 2 <= N; i += 2) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      const DoublePair x = signal[i + k];
+      high[k] = x > high[k] ? x : high[k];
+      low[k] = x < low[k] ? x : low[k];
+    }
+  }
+  if (i < N) {
+    high[0] = signal[i] > high[0] ? signal[i] : high[0];
+    low[0] = signal[i] < low[0] ? signal[i] : low[0];
+  }
+  for (std::size_t l = 0; l < 2; ++l) {
+    peaks[l] = std::fmax(std::fmax(high[0][l], high[1][l]), -std::fmin(low[0][l], low[1][l]));
+  }
+}
+
+}  // namespace
+
 // One sweep down the column for A_1 = B_1 = 1 gives the reference motion at the bedrock, and so
 // the scale from amplitudes to accelerations at each frequency. On the way it keeps, for the
 // sublayers of the first block, the wave terms at their middles (A e - B / e, from which the
 // strain and the stress, and A e + B / e, the acceleration), and the amplitudes at the top of
 // every later block, from which a sweep over that block alone computes its terms. Once a chunk of
 // frequencies has its scale, its terms become the spectra of the strain (or of the stress and the
-// acceleration) in place, and the signals are transformed back a few sublayers at a time.
+// acceleration) in place, and each pair of sublayers is transformed back in place.
 struct ResponseSolver::State {
   State(const MotionSpectrum& motionSpectrum, std::size_t layerCount, int32_t threads,
-        std::size_t blockLayers);
+        std::size_t blockLayers, SweepLanes lanes);
 
   const MotionSpectrum& spectrum;
   int32_t N;
-  std::size_t F;  // N / 2 + 1 frequencies
-  std::size_t stride;  // F rounded up to whole lanes: the values kept per sublayer
-  double dOmega;  // rad/s between them
+  std::size_t F;       // N / 2 + 1 frequencies
+  std::size_t stride;  // F rounded up to whole lanes: the frequencies swept
+  double dOmega;       // rad/s between them
   double inverseN;
   std::size_t layers;
   std::size_t blockSize;  // sublayers whose terms are kept at a time
   std::size_t chunks;     // tasks of a sweep
-  std::size_t batch;      // signals transformed back together
   std::size_t workers;    // threads of a job, at most
-  std::vector<std::vector<double>> signals;  // one per worker, batch x N values
+  std::size_t width;      // frequencies the sweep takes at a time: 4 with AVX2, else 2
+  PairedInverse inverse;
 
   std::vector<LayerWave> waves;
+  std::vector<WalkSteps> steps;  // per layer
   InputMotion motion = InputMotion::Outcrop;
   Amplitudes amplitudes;         // at the top of the layer being crossed
   std::vector<Amplitudes> tops;  // one per later block: the amplitudes at its top
-  std::vector<Complex> first;    // `stride` per sublayer of the block: A e - B / e, then the
-                                 // strain's (or the stress's) spectrum
-  std::vector<Complex> second;   // `stride` per sublayer of the block: A e + B / e, then the
-                                 // acceleration's spectrum (details)
-  std::vector<Complex> surface;  // F per signal of the surface and the input (see Surface)
-  std::vector<Complex> scale;    // F: the input's spectrum over the reference amplitude
+  PairedSpectra first;   // per sublayer of the block: A e - B / e, then the strain's (or the
+                         // stress's) spectrum, then its signal
+  PairedSpectra second;  // per sublayer of the block: A e + B / e, then the acceleration's
+                         // spectrum, then its signal (details)
+  PairedSpectra surface;  // the surface's acceleration and velocity, then the input's velocity
+  std::vector<Complex> scale;          // F: the input's spectrum over the reference amplitude
   std::vector<Complex> velocityScale;  // F: scale g / w, 0 at w = 0
 
   // The terms a sweep keeps, and the spectra they become.
@@ -285,9 +410,24 @@ struct ResponseSolver::State {
   // the scale of those frequencies.
   void sweep(std::size_t chunk, std::size_t top, std::size_t last, Terms terms, bool toBottom);
 
+  // The sweep's body on frequencies kWidth at a time, and its builds for the processors.
+  template <std::size_t kWidth>
+  [[gnu::always_inline]] inline void sweepLanes(std::size_t chunk, std::size_t top,
+                                                std::size_t last, Terms terms, bool toBottom);
+  void sweepPortable(std::size_t chunk, std::size_t top, std::size_t last, Terms terms,
+                     bool toBottom);
+#ifdef TERRAQUAKE_EQL_AVX2
+  __attribute__((target("avx2"))) void sweepAvx2(std::size_t chunk, std::size_t top,
+                                                 std::size_t last, Terms terms, bool toBottom);
+#endif
+
   // Turns the kept terms of the frequencies of `chunk`, `rows` sublayers from sublayer `top`, into
   // their spectra.
   void formSpectra(std::size_t chunk, std::size_t top, std::size_t rows, Terms terms);
+
+  // The surface's spectra (acceleration 2 scale, velocity that over i w) and, when `input`, the
+  // input's velocity spectrum, in `surface`.
+  void formSurface(bool input);
 
   // A job of `tasks` on the process's team, on at most `workers` threads.
   template <class Work>
@@ -302,18 +442,22 @@ struct ResponseSolver::State {
   // Blocks of sublayers; a column of no layer has one, empty.
   std::size_t blocks() const { return layers == 0 ? 1 : (layers + blockSize - 1) / blockSize; }
 
-  // The largest |value| of each of the signals of the `count` half spectra from `spectra`,
-  // `apart` values apart, into peaks[0 .. count - 1].
-  void peaks(std::size_t worker, const Complex* spectra, std::size_t apart, std::size_t count,
-             double* peaks);
+  // Transforms pair `p` of `spectra` back in place and writes the peaks of its `count` (1 or 2)
+  // signals to peaks[0 .. count - 1].
+  void pairPeaks(PairedSpectra& spectra, std::size_t p, std::size_t count, double* peaks) {
+    inverse(spectra.pair(p));
+    double both[2];
+    largestMagnitudes(spectra.pair(p), static_cast<std::size_t>(N), both);
+    for (std::size_t l = 0; l < count; ++l) peaks[l] = both[l] * inverseN;
+  }
 };
 
 ResponseSolver::State::State(const MotionSpectrum& motionSpectrum, std::size_t layerCount,
-                             int32_t threads, std::size_t blockLayers)
+                             int32_t threads, std::size_t blockLayers, SweepLanes lanes)
     : spectrum(motionSpectrum),
       N(motionSpectrum.fftLength),
       F(static_cast<std::size_t>(motionSpectrum.fftLength / 2 + 1)),
-      stride((F + kLanes - 1) / kLanes * kLanes),
+      stride((F + kGroup - 1) / kGroup * kGroup),
       dOmega(2.0 * std::numbers::pi / (static_cast<double>(N) * motionSpectrum.DT)),
       inverseN(1.0 / N),
       layers(layerCount),
@@ -323,26 +467,30 @@ ResponseSolver::State::State(const MotionSpectrum& motionSpectrum, std::size_t l
                           ? blockLayers
                           : std::max(kLeastBlock, kTermBudget / (2 * F * sizeof(Complex)))))),
       chunks((F + kChunk - 1) / kChunk),
-      batch(inverseBatch()),
       workers(std::min<std::size_t>(
           static_cast<std::size_t>(
               std::clamp(threads > 0 ? threads : platform::availableProcessors(), 1, kMaxThreads)),
-          std::max(chunks, (2 * std::min(layerCount, blockSize) + batch - 1) / batch + 1))) {
-  signals.assign(workers, std::vector<double>(batch * static_cast<std::size_t>(N)));
+          std::max(chunks, std::min(layerCount, blockSize) + 2))),
+      width(lanes == SweepLanes::Fastest && avx2Sweep() ? 4 : 2),
+      inverse(static_cast<std::size_t>(motionSpectrum.fftLength)) {
   amplitudes.resize(stride);
   tops.resize(blocks() - 1);
   for (Amplitudes& top : tops) top.resize(stride);
-  first.resize(std::min(layers, blockSize) * stride);
+  first.resize((std::min(layers, blockSize) + 1) / 2, static_cast<std::size_t>(N));
+  surface.resize(2, static_cast<std::size_t>(N));
   scale.resize(F);
   velocityScale.resize(F);
   waves.reserve(layers);
 }
 
-void ResponseSolver::State::sweep(std::size_t chunk, std::size_t top, std::size_t last,
-                                  Terms terms, bool toBottom) {
+template <std::size_t kWidth>
+void ResponseSolver::State::sweepLanes(std::size_t chunk, std::size_t top, std::size_t last,
+                                       Terms terms, bool toBottom) {
+  using Z = Group<kWidth>;
   const std::size_t j0 = chunk * kChunk;
   const std::size_t j1 = std::min(stride, j0 + kChunk);
   const std::size_t kept = top + blockSize;
+  const std::size_t half = F - 1;
   double* const Are = amplitudes.Are.data();
   double* const Aim = amplitudes.Aim.data();
   double* const Bre = amplitudes.Bre.data();
@@ -352,31 +500,50 @@ void ResponseSolver::State::sweep(std::size_t chunk, std::size_t top, std::size_
       tops[m / blockSize - 1].copyFrom(amplitudes, j0, j1);
     }
     const LayerWave& wave = waves[m];
-    Complex* difference = m < kept ? &first[(m - top) * stride] : nullptr;
-    Complex* sum = m < kept && terms == Terms::Details ? &second[(m - top) * stride] : nullptr;
-    PhaseWalk walk(wave.phase, dOmega);
-    for (std::size_t j = j0; j < j1; j += kLanes) {
-      ComplexLanes half;
-      ComplexLanes inverse;
-      walk.next(j, half, inverse);
-      const ComplexLanes A{loadLanes(Are + j), loadLanes(Aim + j)};
-      const ComplexLanes B{loadLanes(Bre + j), loadLanes(Bim + j)};
-      const ComplexLanes up = A * half;
-      const ComplexLanes down = B * inverse;
-      if (difference != nullptr) storeComplex(difference + j, up - down);
-      if (sum != nullptr) storeComplex(sum + j, up + down);
+    double* difference = m < kept ? first.lane(m - top) : nullptr;
+    double* sum = m < kept && terms == Terms::Details ? second.lane(m - top) : nullptr;
+    // A term of frequency j into its two slots of the packed half spectrum.
+    auto keep = [&](double* out, std::size_t j, double re, double im) {
+      if (j >= F) return;
+      const PairedSpectra& spectra = out == difference ? first : second;
+      out[2 * spectra.realSlot(j)] = re;
+      out[2 * spectra.imagSlot(j)] = im;
+    };
+    PhaseWalk<kWidth> walk(wave.phase, dOmega, steps[m]);
+    // The term of the four frequencies from j into their slots of the packed half spectrum:
+    // between 1 and N / 2 - 1 the parts of frequency j + k are the values 2 (j + k) - 1 and
+    // 2 (j + k); the ends take slots of their own.
+    auto keepAll = [&](double* out, std::size_t j, const Z& z) {
+      if (j >= 1 && j + kGroup <= half) {
+        double* at = out + 2 * (2 * j - 1);
+        for (std::size_t k = 0; k < kGroup; ++k) {
+          at[4 * k] = z.real(k);
+          at[4 * k + 2] = z.imag(k);
+        }
+      } else {
+        for (std::size_t k = 0; k < kGroup; ++k) keep(out, j + k, z.real(k), z.imag(k));
+      }
+    };
+    for (std::size_t j = j0; j < j1; j += kGroup) {
+      Z factor;
+      Z inverseFactor;
+      walk.next(j, factor, inverseFactor);
+      Z A;
+      Z B;
+      load(Are + j, Aim + j, A);
+      load(Bre + j, Bim + j, B);
+      const Z up = times(A, factor);
+      const Z down = times(B, inverseFactor);
+      if (difference != nullptr) keepAll(difference, j, minus(up, down));
+      if (sum != nullptr) keepAll(sum, j, plus(up, down));
       // At the foot: A_(m+1) = s + d, B_(m+1) = s - d with s = (a + b) / 2, d = alpha* (a - b) / 2,
       // a = A e^2 and b = B / e^2 (the interface conditions with (1 +- alpha*) / 2 gathered).
-      const ComplexLanes a = up * half;
-      const ComplexLanes b = down * inverse;
-      const ComplexLanes sHalf{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
-      const ComplexLanes d = (a - b) * wave.halfAlpha;
-      const ComplexLanes nextA = sHalf + d;
-      const ComplexLanes nextB = sHalf - d;
-      storeLanes(Are + j, nextA.re);
-      storeLanes(Aim + j, nextA.im);
-      storeLanes(Bre + j, nextB.re);
-      storeLanes(Bim + j, nextB.im);
+      const Z a = times(up, factor);
+      const Z b = times(down, inverseFactor);
+      const Z sHalf = mean(a, b);
+      const Z d = times(minus(a, b), wave.halfAlpha);
+      store(plus(sHalf, d), Are + j, Aim + j);
+      store(minus(sHalf, d), Bre + j, Bim + j);
     }
   }
   if (!toBottom) return;
@@ -393,27 +560,90 @@ void ResponseSolver::State::sweep(std::size_t chunk, std::size_t top, std::size_
   }
 }
 
+void ResponseSolver::State::sweepPortable(std::size_t chunk, std::size_t top, std::size_t last,
+                                          Terms terms, bool toBottom) {
+  sweepLanes<2>(chunk, top, last, terms, toBottom);
+}
+
+#ifdef TERRAQUAKE_EQL_AVX2
+void ResponseSolver::State::sweepAvx2(std::size_t chunk, std::size_t top, std::size_t last,
+                                      Terms terms, bool toBottom) {
+  sweepLanes<4>(chunk, top, last, terms, toBottom);
+}
+#endif
+
+void ResponseSolver::State::sweep(std::size_t chunk, std::size_t top, std::size_t last,
+                                  Terms terms, bool toBottom) {
+#ifdef TERRAQUAKE_EQL_AVX2
+  if (width == 4) {
+    sweepAvx2(chunk, top, last, terms, toBottom);
+    return;
+  }
+#endif
+  sweepPortable(chunk, top, last, terms, toBottom);
+}
+
 void ResponseSolver::State::formSpectra(std::size_t chunk, std::size_t top, std::size_t rows,
                                         Terms terms) {
   const std::size_t j0 = chunk * kChunk;
   const std::size_t j1 = std::min(F, j0 + kChunk);
-  for (std::size_t row = 0; row < rows; ++row) {
+  for (std::size_t p = 0; 2 * p < rows; ++p) {
     // The strain, gamma = -i scale g / w Vs*^-1 (A e - B / e), or the stress, G* times it:
-    // -i scale g / w rho Vs* (A e - B / e).
-    const Complex factor =
-        terms == Terms::Strain ? waves[top + row].slowness : waves[top + row].impedance;
-    Complex* terms1 = &first[row * stride];
-    for (std::size_t j = j0; j < j1; ++j) {
-      const Complex v = velocityScale[j];
-      terms1[j] = v == 0.0 ? Complex(0.0, 0.0) : timesMinusI(times(times(v, terms1[j]), factor));
+    // -i scale g / w rho Vs* (A e - B / e); the factor of each lane's sublayer (0 for a lane
+    // with none).
+    DoublePair fr{0.0, 0.0};
+    DoublePair fi{0.0, 0.0};
+    for (std::size_t l = 0; l < 2 && 2 * p + l < rows; ++l) {
+      const LayerWave& wave = waves[top + 2 * p + l];
+      const Complex f = terms == Terms::Strain ? wave.slowness : wave.impedance;
+      fr[l] = f.real();
+      fi[l] = f.imag();
     }
+    DoublePair* terms1 = first.pair(p);
+    auto strainOrStress = [&](std::size_t j, DoublePair& re, DoublePair& im) {
+      const Complex v = velocityScale[j];
+      const DoublePair tr = v.real() * re - v.imag() * im;
+      const DoublePair ti = v.real() * im + v.imag() * re;
+      const DoublePair ur = tr * fr - ti * fi;
+      const DoublePair ui = tr * fi + ti * fr;
+      // -i u; a zero scale (w = 0, or nothing reaching the surface) gives zeros, whatever the
+      // terms are.
+      const bool none = v == 0.0;
+      re = none ? DoublePair{0.0, 0.0} : ui;
+      im = none ? DoublePair{0.0, 0.0} : -ur;
+    };
+    forEachSlot(first, terms1, j0, j1, strainOrStress);
     if (terms == Terms::Strain) continue;
     // The acceleration, scale (A e + B / e).
-    Complex* terms2 = &second[row * stride];
-    for (std::size_t j = j0; j < j1; ++j) {
+    DoublePair* terms2 = second.pair(p);
+    auto acceleration = [&](std::size_t j, DoublePair& re, DoublePair& im) {
       const Complex c = scale[j];
-      terms2[j] = c == 0.0 ? Complex(0.0, 0.0) : times(c, terms2[j]);
-    }
+      const DoublePair tr = c.real() * re - c.imag() * im;
+      const DoublePair ti = c.real() * im + c.imag() * re;
+      const bool none = c == 0.0;
+      re = none ? DoublePair{0.0, 0.0} : tr;
+      im = none ? DoublePair{0.0, 0.0} : ti;
+    };
+    forEachSlot(second, terms2, j0, j1, acceleration);
+  }
+}
+
+void ResponseSolver::State::formSurface(bool input) {
+  // Pair 0: the surface acceleration 2 scale and velocity -i 2 scale g / w; pair 1: the input's
+  // velocity -i X g / w.
+  DoublePair* surfacePair = surface.pair(0);
+  DoublePair* inputPair = surface.pair(1);
+  for (std::size_t j = 0; j < F; ++j) {
+    const Complex acceleration = 2.0 * scale[j];
+    const Complex velocity = timesMinusI(2.0 * velocityScale[j]);
+    surfacePair[surface.realSlot(j)] = DoublePair{acceleration.real(), velocity.real()};
+    surfacePair[surface.imagSlot(j)] = DoublePair{acceleration.imag(), velocity.imag()};
+    if (!input) continue;
+    const Complex inputVelocity =
+        j == 0 ? Complex(0.0, 0.0)
+               : timesMinusI(spectrum.X[j] * (kGravity / (static_cast<double>(j) * dOmega)));
+    inputPair[surface.realSlot(j)] = DoublePair{inputVelocity.real(), 0.0};
+    inputPair[surface.imagSlot(j)] = DoublePair{inputVelocity.imag(), 0.0};
   }
 }
 
@@ -434,24 +664,9 @@ void ResponseSolver::State::sweepBlock(std::size_t block, Terms terms) {
   run(chunks, task);
 }
 
-void ResponseSolver::State::peaks(std::size_t worker, const Complex* spectra, std::size_t apart,
-                                  std::size_t count, double* peaks) {
-  std::vector<double>& signal = signals[worker];
-  const auto n = static_cast<std::size_t>(N);
-  inverseReal(spectra, apart, signal.data(), n, count, n);
-  // The transform is unscaled: |x| / N is largest where |x| is, and rounds the same as the
-  // scaled values would.
-  for (std::size_t k = 0; k < count; ++k) {
-    peaks[k] = largestMagnitude(std::span<const double>(signal).subspan(k * n, n)) * inverseN;
-  }
-}
-
-// The signals of the surface and of the input that the details add, in the rows of `surface`.
-enum Surface : std::size_t { kSurfaceAcceleration, kSurfaceVelocity, kInputVelocity, kSurfaceRows };
-
 ResponseSolver::ResponseSolver(const MotionSpectrum& spectrum, std::size_t layers, int32_t threads,
-                               std::size_t blockLayers)
-    : state_(std::make_unique<State>(spectrum, layers, threads, blockLayers)) {}
+                               std::size_t blockLayers, SweepLanes lanes)
+    : state_(std::make_unique<State>(spectrum, layers, threads, blockLayers, lanes)) {}
 
 ResponseSolver::~ResponseSolver() = default;
 
@@ -459,6 +674,10 @@ void ResponseSolver::strains(const LinearColumn& column, InputMotion motion,
                              LinearResponse& response) {
   State& s = *state_;
   layerWaves(column, s.waves);
+  s.steps.resize(s.waves.size());
+  for (std::size_t m = 0; m < s.waves.size(); ++m) {
+    s.steps[m] = walkSteps(s.waves[m].phase, s.dOmega);
+  }
   s.motion = motion;
   const std::size_t M = s.layers;
   response.peakStrain.resize(M);
@@ -478,31 +697,27 @@ void ResponseSolver::strains(const LinearColumn& column, InputMotion motion,
   };
   s.run(s.chunks, down);
 
-  // Each sublayer's peak strain from its spectrum, a few sublayers a task.
+  // Each sublayer's peak strain from its spectrum, a pair of sublayers a task.
   for (std::size_t block = 0; block < s.blocks(); ++block) {
     const std::size_t top = block * s.blockSize;
     if (block > 0) s.sweepBlock(block, State::Terms::Strain);
     const std::size_t rows = std::min(M, top + s.blockSize) - top;
-    auto peaks = [&](std::size_t task, std::size_t worker) {
-      const std::size_t row = task * s.batch;
-      s.peaks(worker, &s.first[row * s.stride], s.stride, std::min(s.batch, rows - row),
-              &response.peakStrain[top + row]);
+    auto peaks = [&](std::size_t p, std::size_t) {
+      s.pairPeaks(s.first, p, std::min<std::size_t>(2, rows - 2 * p),
+                  &response.peakStrain[top + 2 * p]);
     };
-    s.run((rows + s.batch - 1) / s.batch, peaks);
+    s.run((rows + 1) / 2, peaks);
   }
 }
 
 void ResponseSolver::surfaceRecord(LinearResponse& response) {
   State& s = *state_;
-  // The surface motion is 2 A_1 = 2 times the scale.
-  std::vector<Complex> twice(s.F);
-  for (std::size_t j = 0; j < s.F; ++j) twice[j] = 2.0 * s.scale[j];
-  std::vector<double>& signal = s.signals[0];
-  inverseReal(twice.data(), s.F, signal.data(), static_cast<std::size_t>(s.N), 1,
-              static_cast<std::size_t>(s.N));
+  s.formSurface(false);
+  DoublePair* signal = s.surface.pair(0);
+  s.inverse(signal);
   response.surface.resize(static_cast<std::size_t>(s.spectrum.pointCount));
   for (std::size_t i = 0; i < response.surface.size(); ++i) {
-    response.surface[i] = signal[i] * s.inverseN;
+    response.surface[i] = signal[i][0] * s.inverseN;
   }
 }
 
@@ -511,38 +726,39 @@ void ResponseSolver::details(LinearResponse& response) {
   const std::size_t M = s.layers;
   response.peakAcceleration.resize(M);
   response.peakStress.resize(M);
-  s.second.resize(s.first.size());
-  surfaceRecord(response);
+  response.surface.resize(static_cast<std::size_t>(s.spectrum.pointCount));
+  s.second.resize((std::min(M, s.blockSize) + 1) / 2, static_cast<std::size_t>(s.N));
+  s.formSurface(true);
   for (std::size_t block = 0; block < s.blocks(); ++block) {
     const std::size_t top = block * s.blockSize;
     s.sweepBlock(block, State::Terms::Details);
     const std::size_t rows = std::min(M, top + s.blockSize) - top;
-    const std::size_t tasks = (rows + s.batch - 1) / s.batch;
-    // Per task a few sublayers' stresses, or their accelerations; the first block's job also
-    // takes the velocities, acceleration / (i w), at the surface and of the input.
-    auto peaks = [&](std::size_t task, std::size_t worker) {
-      if (task == 2 * tasks) {
-        double velocities[2];
-        std::vector<Complex>& spectra = s.surface;
-        spectra.assign(2 * s.F, Complex(0.0, 0.0));
-        for (std::size_t j = 1; j < s.F; ++j) {
-          spectra[j] = timesMinusI(2.0 * s.velocityScale[j]);
-          spectra[s.F + j] =
-              timesMinusI(s.spectrum.X[j] * (kGravity / (static_cast<double>(j) * s.dOmega)));
+    const std::size_t pairs = (rows + 1) / 2;
+    // Per task a pair of sublayers' stresses, or their accelerations; the first block's job also
+    // takes the surface record and the velocities, acceleration / (i w), at the surface and of
+    // the input.
+    auto peaks = [&](std::size_t task, std::size_t) {
+      if (task == 2 * pairs) {
+        double both[2];
+        s.pairPeaks(s.surface, 0, 2, both);
+        response.peakSurfaceVelocity = both[1];
+        const DoublePair* signal = s.surface.pair(0);
+        for (std::size_t i = 0; i < response.surface.size(); ++i) {
+          response.surface[i] = signal[i][0] * s.inverseN;
         }
-        s.peaks(worker, spectra.data(), s.F, 2, velocities);
-        response.peakSurfaceVelocity = velocities[0];
-        response.peakInputVelocity = velocities[1];
         return;
       }
-      const bool stress = task < tasks;
-      const std::size_t row = (stress ? task : task - tasks) * s.batch;
-      const std::vector<Complex>& spectra = stress ? s.first : s.second;
+      if (task == 2 * pairs + 1) {
+        s.pairPeaks(s.surface, 1, 1, &response.peakInputVelocity);
+        return;
+      }
+      const bool stress = task < pairs;
+      const std::size_t p = stress ? task : task - pairs;
       std::vector<double>& out = stress ? response.peakStress : response.peakAcceleration;
-      s.peaks(worker, &spectra[row * s.stride], s.stride, std::min(s.batch, rows - row),
-              &out[top + row]);
+      s.pairPeaks(stress ? s.first : s.second, p, std::min<std::size_t>(2, rows - 2 * p),
+                  &out[top + 2 * p]);
     };
-    s.run(block == 0 ? 2 * tasks + 1 : 2 * tasks, peaks);
+    s.run(block == 0 ? 2 * pairs + 2 : 2 * pairs, peaks);
   }
 }
 

@@ -85,6 +85,11 @@ struct LinearResponse {
   double peakInputVelocity = 0.0;        // m/s, of the input record itself; Everything only
 };
 
+// Which instructions the sweep down the column may use: the fastest the processor has (four
+// frequencies to a vector register with AVX2), or the x86-64 baseline's alone. Both give the same
+// bits; the choice is there so that the tests can hold the one to the other.
+enum class SweepLanes { Fastest, Portable };
+
 // The responses of one column's sublayers to one record, computed again and again with new
 // properties, as an iteration does: the buffers, the transforms and the team of threads are made
 // once and kept from one response to the next.
@@ -101,7 +106,7 @@ class ResponseSolver {
   // wave terms of `blockLayers` layers are kept at a time, the column swept again for each
   // further block (0: as many as some 48 MB hold, but at least 64).
   ResponseSolver(const MotionSpectrum& spectrum, std::size_t layers, int32_t threads = 0,
-                 std::size_t blockLayers = 0);
+                 std::size_t blockLayers = 0, SweepLanes lanes = SweepLanes::Fastest);
   ~ResponseSolver();
   ResponseSolver(const ResponseSolver&) = delete;
   ResponseSolver& operator=(const ResponseSolver&) = delete;

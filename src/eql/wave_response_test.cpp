@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <numbers>
 #include <numeric>
+#include <string>
 #include <unsupported/Eigen/FFT>
 #include <vector>
 
@@ -211,8 +212,9 @@ TEST(LinearResponse, HarmonicPeaksAtMidDepth) {
 
 // The same harmonic in a layer cut into 150 sublayers: at each middle z the strain is
 // g a / w^2 |k* sin(k* z) / cos(k* H)|, and the acceleration a |cos(k* z) / cos(k* H)|; the result
-// is the same on any number of threads, and with the wave terms of 64 or 7 sublayers kept at a
-// time (the column swept again for each further block).
+// is the same on any number of threads, with the wave terms of 64 or 7 sublayers kept at a time
+// (the column swept again for each further block), and with the sweep in the baseline
+// instructions alone.
 TEST(LinearResponse, ManySublayersOnAnyNumberOfThreads) {
   constexpr int32_t N = 2048;
   constexpr double DT = 0.01;
@@ -242,15 +244,21 @@ TEST(LinearResponse, ManySublayersOnAnyNumberOfThreads) {
   }
   for (const int32_t threads : {1, 3, 16}) {
     for (const std::size_t block : {0u, 64u, 7u}) {
-      ResponseSolver solver(spectrum, column.layers.size(), threads, block);
-      LinearResponse many;
-      solver.strains(column, InputMotion::Within, many);
-      solver.details(many);
-      EXPECT_EQ(many.peakStrain, one.peakStrain) << threads << " " << block;
-      EXPECT_EQ(many.peakAcceleration, one.peakAcceleration) << threads << " " << block;
-      EXPECT_EQ(many.peakStress, one.peakStress) << threads << " " << block;
-      EXPECT_EQ(many.surface, one.surface) << threads << " " << block;
-      EXPECT_EQ(many.peakSurfaceVelocity, one.peakSurfaceVelocity) << threads << " " << block;
+      for (const SweepLanes lanes : {SweepLanes::Fastest, SweepLanes::Portable}) {
+        ResponseSolver solver(spectrum, column.layers.size(), threads, block, lanes);
+        LinearResponse many;
+        solver.strains(column, InputMotion::Within, many);
+        solver.details(many);
+        const std::string run = std::to_string(threads) + " threads, block " +
+                                std::to_string(block) +
+                                (lanes == SweepLanes::Portable ? ", portable" : "");
+        EXPECT_EQ(many.peakStrain, one.peakStrain) << run;
+        EXPECT_EQ(many.peakAcceleration, one.peakAcceleration) << run;
+        EXPECT_EQ(many.peakStress, one.peakStress) << run;
+        EXPECT_EQ(many.surface, one.surface) << run;
+        EXPECT_EQ(many.peakSurfaceVelocity, one.peakSurfaceVelocity) << run;
+        EXPECT_EQ(many.peakInputVelocity, one.peakInputVelocity) << run;
+      }
     }
   }
 }
