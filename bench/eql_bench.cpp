@@ -4,7 +4,7 @@
 //
 //   EquivalentLinear/T the record's spectrum, the iteration to convergence and the final response
 //                      on T threads, 0 for every processor the process may run on (counters:
-//                      iterations, sublayers, fft_points)
+//                      iterations, sublayers, fft_points): one run of terraquake-eql's analysis
 //   LinearResponse/T   one linear response of the column at its small-strain properties, with its
 //                      buffers made: about the cost of one iteration
 //   SimplifiedExcitation  the program's excitation analysis of the same record on the example's
@@ -104,7 +104,14 @@ void EquivalentLinear(benchmark::State& state) {
   state.counters["sublayers"] = static_cast<double>(c.sublayers.size());
   state.counters["fft_points"] = N;
 }
-BENCHMARK(EquivalentLinear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EquivalentLinear)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void LinearResponse(benchmark::State& state) {
   const Column c;

@@ -7,7 +7,21 @@
 
 // The library's own thread pool stays out: the analysis spreads its transforms over its own team.
 #define POCKETFFT_NO_MULTITHREADING
+// Its own vector lanes stay out too: the pairs below are ours, and without its lanes the library
+// takes its buffers from malloc (16-byte aligned, as a pair needs) instead of aligned_alloc with
+// sizes that are not multiples of the alignment, which C11 did not allow (AddressSanitizer stops
+// on it).
+#define POCKETFFT_NO_VECTORS
+// g++ sees uninitialized values in the library's complex products on our pairs, which are its
+// scratch buffers, written before they are read; the warning stays on for the project's own code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include TERRAQUAKE_POCKETFFT_HEADER
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace terraquake::eql {
 
