@@ -1,7 +1,8 @@
 # The two documents Debian wants of every package in usr/share/doc/PACKAGE, made from the
 # project's own: `copyright` in the machine-readable format (the holder and the licence text taken
-# from LICENSE, so that the two cannot differ) and `changelog.gz`, CHANGELOG.md rewritten as a
-# Debian changelog (see debian-changelog.cmake) and compressed with gzip -9n.
+# from LICENSE, so that the two cannot differ, and pocketfft's from the header built, as in
+# THIRD-PARTY-NOTICES.txt) and `changelog.gz`, CHANGELOG.md rewritten as a Debian changelog (see
+# debian-changelog.cmake) and compressed with gzip -9n.
 set(TERRAQUAKE_DEBIAN_DIR ${PROJECT_BINARY_DIR}/debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
@@ -9,12 +10,23 @@ if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
   message(FATAL_ERROR "LICENSE: no line 'Copyright (c) ...' followed by the licence text")
 endif()
 set(TERRAQUAKE_COPYRIGHT "${CMAKE_MATCH_1}")
-# The licence text as a field's continuation lines: each line indented by one blank, an empty line
-# written as a lone full stop.
-string(STRIP "${CMAKE_MATCH_2}" text)
-string(REPLACE "\n\n" "\n.\n" text "${text}")
-string(REPLACE "\n" "\n " text "${text}")
-set(TERRAQUAKE_LICENCE_TEXT " ${text}")
+# A licence text as a field's continuation lines: each line indented by one blank, an empty (or
+# blank) line written as a lone full stop (replaced twice: in a run of them, the matches overlap).
+function(terraquake_continuation_lines out text)
+  string(STRIP "${text}" text)
+  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
+  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text "${text}")
+  set(${out} " ${text}" PARENT_SCOPE)
+endfunction()
+terraquake_continuation_lines(TERRAQUAKE_LICENCE_TEXT "${CMAKE_MATCH_2}")
+# pocketfft's code in the programs (third-party-notices.cmake), as installed in the package (under
+# /usr): its holders and its licence.
+list(TRANSFORM TERRAQUAKE_POCKETFFT_PROGRAMS PREPEND usr/${CMAKE_INSTALL_BINDIR}/
+     OUTPUT_VARIABLE TERRAQUAKE_POCKETFFT_FILES)
+string(REPLACE ";" " " TERRAQUAKE_POCKETFFT_FILES "${TERRAQUAKE_POCKETFFT_FILES}")
+string(REPLACE "\n" "\n           " TERRAQUAKE_POCKETFFT_COPYRIGHT "${TERRAQUAKE_POCKETFFT_HOLDERS}")
+terraquake_continuation_lines(TERRAQUAKE_POCKETFFT_LICENCE_TEXT "${TERRAQUAKE_POCKETFFT_LICENCE}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian-copyright.in ${TERRAQUAKE_DEBIAN_DIR}/copyright
                @ONLY)
 

@@ -1,0 +1,35 @@
+# Each binary of BINARIES ("contains=FILE" or "lacks=FILE", parted by "|") holds pocketfft's code,
+# or does not, as THIRD-PARTY-NOTICES.txt says: its symbols, as NM lists them demangled, name
+# pocketfft's namespace or do not.
+#
+# usage: cmake -DNM=nm "-DBINARIES=contains=a|lacks=b" -P third-party-notices-test.cmake
+string(REPLACE "|" ";" binaries "${BINARIES}")
+set(failures 0)
+foreach(item IN LISTS binaries)
+  if(NOT item MATCHES "^(contains|lacks)=(.+)$")
+    message(FATAL_ERROR "not contains=FILE or lacks=FILE: ${item}")
+  endif()
+  set(expected ${CMAKE_MATCH_1})
+  set(file ${CMAKE_MATCH_2})
+  execute_process(COMMAND ${NM} -C ${file} OUTPUT_VARIABLE symbols RESULT_VARIABLE status
+                  ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} ${file}: ${errors}")
+  endif()
+  if(symbols MATCHES "pocketfft::")
+    set(found contains)
+  else()
+    set(found lacks)
+  endif()
+  if(NOT found STREQUAL expected)
+    if(expected STREQUAL contains)
+      message(SEND_ERROR "${file}: named in the notice, without pocketfft's code")
+    else()
+      message(SEND_ERROR "${file}: pocketfft's code, and the notice does not name it")
+    endif()
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} binaries against THIRD-PARTY-NOTICES.txt")
+endif()
