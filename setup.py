@@ -31,6 +31,9 @@ class CMakeBuild(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(built.read_bytes())
+        # The module contains pocketfft: its licence notice goes into the package beside it.
+        notices = build / "THIRD-PARTY-NOTICES.txt"
+        (target.parent / notices.name).write_bytes(notices.read_bytes())
 
 
 setup(version=project_version(),
