@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -67,7 +69,8 @@ constexpr std::size_t kGroup = 4;
 template <std::size_t kWidth>
 struct Group {
   static constexpr std::size_t kParts = kGroup / kWidth;
-  typedef double Lanes __attribute__((vector_size(8 * kWidth)));
+  // A view of the doubles it is loaded from (may_alias: of their type as far as aliasing goes).
+  typedef double Lanes __attribute__((vector_size(8 * kWidth), may_alias));
   Lanes re[kParts];
   Lanes im[kParts];
 
@@ -126,16 +129,22 @@ template <std::size_t W>
   return z;
 }
 
-// The four values from re + j and im + j, and back.
+// The four values from `re` and `im`, and back: whole registers, aligned (see Aligned32).
 template <std::size_t W>
 [[gnu::always_inline]] inline void load(const double* re, const double* im, Group<W>& z) {
-  std::memcpy(&z.re, re, sizeof z.re);
-  std::memcpy(&z.im, im, sizeof z.im);
+  using L = typename Group<W>::Lanes;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    z.re[p] = *reinterpret_cast<const L*>(re + p * W);
+    z.im[p] = *reinterpret_cast<const L*>(im + p * W);
+  }
 }
 template <std::size_t W>
 [[gnu::always_inline]] inline void store(const Group<W>& z, double* re, double* im) {
-  std::memcpy(re, &z.re, sizeof z.re);
-  std::memcpy(im, &z.im, sizeof z.im);
+  using L = typename Group<W>::Lanes;
+  for (std::size_t p = 0; p < Group<W>::kParts; ++p) {
+    *reinterpret_cast<L*>(re + p * W) = z.re[p];
+    *reinterpret_cast<L*>(im + p * W) = z.im[p];
+  }
 }
 
 // The constant factors of one layer's walk: e^{k dw phase} (k < kGroup) and e^{kGroup dw phase},
@@ -272,14 +281,32 @@ namespace {
 
 // The amplitudes of the up- and down-going waves at each frequency, the real and the imaginary
 // parts apart, as the sweep takes them two frequencies at a time.
+// Storage whose first element lies on a 32-byte boundary, so that from every fourth element on
+// the sweep's vector loads and stores are aligned (an unaligned 32-byte load is split in two).
+template <class T>
+struct Aligned32 {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{32};
+  Aligned32() = default;
+  template <class U>
+  Aligned32(const Aligned32<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+  template <class U>
+  bool operator==(const Aligned32<U>&) const {
+    return true;
+  }
+};
+using AlignedValues = std::vector<double, Aligned32<double>>;
+
 struct Amplitudes {
-  std::vector<double> Are;
-  std::vector<double> Aim;
-  std::vector<double> Bre;
-  std::vector<double> Bim;
+  AlignedValues Are;
+  AlignedValues Aim;
+  AlignedValues Bre;
+  AlignedValues Bim;
 
   void resize(std::size_t n) {
-    for (std::vector<double>* part : {&Are, &Aim, &Bre, &Bim}) part->resize(n);
+    for (AlignedValues* part : {&Are, &Aim, &Bre, &Bim}) part->resize(n);
   }
   // A_1 = B_1 = 1: the free surface's, for a unit amplitude there.
   void setFree(std::size_t j0, std::size_t j1) {
@@ -309,10 +336,12 @@ struct Amplitudes {
 // at 2 (p (N + 2) + slot) + lane.
 class PairedSpectra {
  public:
-  void resize(std::size_t pairs, std::size_t N) {
-    N_ = N;
-    values_.assign(pairs * (N + 2), DoublePair{0.0, 0.0});
-  }
+  PairedSpectra() = default;
+  ~PairedSpectra();
+  PairedSpectra(const PairedSpectra&) = delete;
+  PairedSpectra& operator=(const PairedSpectra&) = delete;
+
+  void resize(std::size_t pairs, std::size_t N);
   DoublePair* pair(std::size_t p) { return values_.data() + p * (N_ + 2); }
   double* lane(std::size_t row) {
     return reinterpret_cast<double*>(pair(row / 2)) + row % 2;
@@ -326,6 +355,66 @@ class PairedSpectra {
   std::size_t N_ = 0;
   std::vector<DoublePair> values_;
 };
+
+// The spectra's buffers, kept by the process for the solvers that follow. A run's buffers are
+// megabytes, which the system hands out as fresh pages that each fault on first touch (some 3 ms
+// a run on a virtual machine, a tenth of the analysis), while the runs of a suite, a study or a
+// script ask for the same sizes again and again. At most kKeptBytes are kept.
+class SpectraPool {
+ public:
+  static constexpr std::size_t kKeptBytes = 64u << 20;
+
+  static SpectraPool& shared() {
+    static SpectraPool* const pool = new SpectraPool;  // never destroyed: ends with the process
+    return *pool;
+  }
+
+  // A buffer of n zeros: the smallest kept one that holds them, or a new one.
+  std::vector<DoublePair> take(std::size_t n) {
+    std::vector<DoublePair> buffer;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      std::size_t best = kept_.size();
+      for (std::size_t k = 0; k < kept_.size(); ++k) {
+        if (kept_[k].capacity() >= n &&
+            (best == kept_.size() || kept_[k].capacity() < kept_[best].capacity())) {
+          best = k;
+        }
+      }
+      if (best < kept_.size()) {
+        buffer = std::move(kept_[best]);
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
+      }
+    }
+    buffer.assign(n, DoublePair{0.0, 0.0});
+    return buffer;
+  }
+
+  // Keeps `buffer` for a later take, dropping the oldest kept ones beyond kKeptBytes.
+  void give(std::vector<DoublePair>&& buffer) {
+    if (buffer.capacity() == 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    kept_.push_back(std::move(buffer));
+    std::size_t bytes = 0;
+    for (const std::vector<DoublePair>& kept : kept_) bytes += kept.capacity() * sizeof(DoublePair);
+    while (bytes > kKeptBytes && !kept_.empty()) {
+      bytes -= kept_.front().capacity() * sizeof(DoublePair);
+      kept_.erase(kept_.begin());
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<DoublePair>> kept_;
+};
+
+PairedSpectra::~PairedSpectra() { SpectraPool::shared().give(std::move(values_)); }
+
+void PairedSpectra::resize(std::size_t pairs, std::size_t N) {
+  N_ = N;
+  SpectraPool::shared().give(std::move(values_));
+  values_ = SpectraPool::shared().take(pairs * (N + 2));
+}
 
 // Calls work(j, re, im) with the real and imaginary slots of `pair` for every frequency j from j0
 // to j1 - 1: between 1 and N / 2 - 1 they are 2 j - 1 and 2 j, the ends have slots of their own.
