@@ -37,8 +37,8 @@ int32_t paddedLength(int32_t pointCount, double DT, const std::vector<Sublayer>&
     ringing = std::log(100.0) / (2.0 * std::numbers::pi * f0 * xi);
   }
   const double needed = static_cast<double>(pointCount) + std::ceil(ringing / DT);
-  // The smallest 4 x 2^a 3^b 5^c at least `needed`: the FFT's radices, and a multiple of 4 for
-  // its real transforms of half length.
+  // The smallest 4 x 2^a 3^b 5^c at least `needed`: the FFT's radices, and an even length for
+  // its packed real transforms.
   int64_t best = kLongestPadding;
   for (int64_t p5 = 4; p5 < best; p5 *= 5) {
     for (int64_t p3 = p5; p3 < best; p3 *= 3) {
