@@ -181,7 +181,7 @@ TEST_F(ConvertTool, HelpAndVersion) {
   } cases[] = {
       {{"--help"}, help},
       {{"rec.at2", "-h"}, help},
-      {{"--version"}, "terraquake-convert 2.1.0\n"},
+      {{"--version"}, "terraquake-convert 2.1.1\n"},
   };
   for (const auto& c : cases) {
     const ToolRun result = run(c.arguments);

@@ -96,9 +96,9 @@ enum class SweepLanes { Fastest, Portable };
 //
 // Each response sweeps down the column frequency by frequency, the frequencies in chunks spread
 // over the threads, and then takes the inverse transform of each sublayer's strain (and, for the
-// details, stress and acceleration) spectrum, a few sublayers at a time spread over the threads. Every
-// value is computed by the same arithmetic on any thread, so the result does not depend on
-// their number.
+// details, stress and acceleration) spectrum, two sublayers at a time spread over the threads.
+// Every value is computed by the same arithmetic on any thread, so the result does not depend on
+// their number. The megabytes of spectra are kept by the process for the next solvers.
 class ResponseSolver {
  public:
   // For columns of `layers` layers under the record of `spectrum` (kept by reference: it must

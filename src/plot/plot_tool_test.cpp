@@ -317,7 +317,7 @@ int svgDimension(const std::string& svg, const std::string& name) {
 TEST_F(PlotTool, Version) {
   const ToolRun result = run({"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "terraquake-plot 2.1.0\n");
+  EXPECT_EQ(result.out, "terraquake-plot 2.1.1\n");
   EXPECT_EQ(result.err, "");
 }
 
