@@ -7,11 +7,13 @@
 # lists ("- " items, "  - " items below them, lines that continue an item indented). Each becomes
 # an entry, newest first as in the source, its text wrapped within 80 columns, closed by the
 # maintainer's line with the release date. The newest release must be VERSION, the version being
-# built.
+# built. Releases of one day are a minute apart, the oldest at midnight: Debian wants each entry's
+# date later than the one before.
 cmake_minimum_required(VERSION 3.25)
 
-# RFC 2822 date of a release day (midnight UTC), its weekday by Sakamoto's rule.
-function(release_date year month day out)
+# RFC 2822 date of a release day (`minute` minutes after midnight UTC), its weekday by Sakamoto's
+# rule.
+function(release_date year month day minute out)
   set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
   math(EXPR index "${month} - 1")
   list(GET offsets ${index} offset)
@@ -25,7 +27,18 @@ function(release_date year month day out)
   list(GET weekdays ${weekday} weekday_name)
   list(GET months ${index} month_name)
   math(EXPR day_number "${day}")
-  set(${out} "${weekday_name}, ${day_number} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  math(EXPR hours "${minute} / 60")
+  math(EXPR minutes "${minute} % 60")
+  string(LENGTH "${hours}" length)
+  if(length LESS 2)
+    set(hours "0${hours}")
+  endif()
+  string(LENGTH "${minutes}" length)
+  if(length LESS 2)
+    set(minutes "0${minutes}")
+  endif()
+  set(${out} "${weekday_name}, ${day_number} ${month_name} ${year} ${hours}:${minutes}:00 +0000"
+      PARENT_SCOPE)
 endfunction()
 
 # Appends to `entry` the words of one paragraph or list item, wrapped within 80 columns: the first
@@ -65,6 +78,14 @@ string(REPLACE "[" "${open_bracket}" text "${text}")
 string(REPLACE "]" "${close_bracket}" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 
+# The release days, newest first, for the minutes of releases that share one.
+set(release_days)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## .* - ([0-9-]+)$")
+    list(APPEND release_days ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
 set(out "")
 set(versions)
 set(item "")
@@ -97,7 +118,21 @@ foreach(line IN LISTS lines)
       message(FATAL_ERROR "${SOURCE}: a release heading reads '## X.Y.Z - YYYY-MM-DD', not '${line}'")
     endif()
     list(APPEND versions ${CMAKE_MATCH_1})
-    release_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} date)
+    # Its minute: the older releases of the same day.
+    set(day "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+    list(LENGTH versions newer)
+    list(LENGTH release_days days)
+    set(older_days)
+    if(newer LESS days)
+      list(SUBLIST release_days ${newer} -1 older_days)
+    endif()
+    set(minute 0)
+    foreach(older IN LISTS older_days)
+      if(older STREQUAL day)
+        math(EXPR minute "${minute} + 1")
+      endif()
+    endforeach()
+    release_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${minute} date)
     set(release "${PACKAGE} (${CMAKE_MATCH_1}) unstable; urgency=medium")
     set(blank_before FALSE)
   elseif(release STREQUAL "")

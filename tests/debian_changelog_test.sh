@@ -3,8 +3,8 @@
 # one written by hand: entries newest first, paragraphs, items and the items below them wrapped
 # within 80 columns, the characters a CMake list gives a meaning to kept, each entry closed with
 # its date and weekday (a leap day and a day in March: the two sides of the weekday rule's year
-# shift). A heading without its date, and a newest release that is not the version built, are
-# refused.
+# shift), two releases of one day a minute apart. A heading without its date, and a newest release
+# that is not the version built, are refused.
 #
 # usage: debian_changelog_test.sh CONVERTER
 set -uo pipefail
@@ -28,6 +28,10 @@ convert() {
 cat > "$work/CHANGELOG.md" <<'EOF'
 # Changelog
 
+## 1.1.1 - 2024-03-01
+
+- A second release that day.
+
 ## 1.1.0 - 2024-03-01
 
 A paragraph of the release; it runs over two lines of the source and is long enough to be wrapped
@@ -43,6 +47,12 @@ again.
 - The first release.
 EOF
 cat > "$work/expected" <<'EOF'
+tq (1.1.1) unstable; urgency=medium
+
+  * A second release that day.
+
+ -- A Maintainer <a@example.invalid>  Fri, 1 Mar 2024 00:01:00 +0000
+
 tq (1.1.0) unstable; urgency=medium
 
   A paragraph of the release; it runs over two lines of the source and is long
@@ -61,14 +71,14 @@ tq (1.0.0) unstable; urgency=medium
 
  -- A Maintainer <a@example.invalid>  Thu, 29 Feb 2024 00:00:00 +0000
 EOF
-if convert "$work/CHANGELOG.md" 1.1.0; then
+if convert "$work/CHANGELOG.md" 1.1.1; then
   diff "$work/expected" "$work/changelog" > "$work/diff" || fail "the changelog differs:"$'\n'"$(cat "$work/diff")"
 else
   fail "the changelog was refused: $(cat "$work/errors")"
 fi
 
 sed 's/^## 1.0.0 - 2024-02-29$/## 1.0.0/' "$work/CHANGELOG.md" > "$work/undated.md"
-for refused in "undated.md 1.1.0 a release heading reads" "CHANGELOG.md 1.2.0 the newest release is 1.1.0"; do
+for refused in "undated.md 1.1.1 a release heading reads" "CHANGELOG.md 1.2.0 the newest release is 1.1.1"; do
   read -r source version message <<< "$refused"
   if convert "$work/$source" "$version"; then
     fail "$source for version $version was not refused"
