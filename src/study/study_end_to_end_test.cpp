@@ -248,8 +248,10 @@ TEST_F(StudyTest, LayersWithATemplateGiveTheCaseTheyDescribe) {
   writeFile(dir_ / "layers.csv",
             "site, layer, height, nspt, soil, vs\r\nexample, 1, 3.0, 8, S,\r\n"
             "example, 2, 5.5, 15, c,\r\nexample, 3, 7, 0, X, 320\r\nexample, 4, , 0, X, 850\r\n");
-  // And two motions whose runs fail, each row saying why in both: one of zeros in the program's
-  // layout, which the program refuses to scale, and one the converter refuses.
+  // And three motions whose runs fail, each row saying why in both: one of zeros in the program's
+  // layout, which the program refuses to scale, one the converter refuses, and one in the
+  // program's layout with no header and more points than the program reads, which is refused
+  // rather than run on its first 9999.
   std::string zeros = "no motion\r\n";
   for (int line = 0; line < 50; ++line) {
     for (int field = 0; field < 8; ++field) zeros += " 0.000000";
@@ -257,13 +259,20 @@ TEST_F(StudyTest, LayersWithATemplateGiveTheCaseTheyDescribe) {
   }
   writeFile(dir_ / "zeros.txt", zeros);
   writeFile(dir_ / "words.txt", "no motion\r\n0.1\r\n");
+  std::string tooLong = "10000 points\r\n";
+  for (int line = 0; line < 1250; ++line) {
+    for (int field = 0; field < 8; ++field) tooLong += field % 2 == 0 ? " 0.010000" : "-0.010000";
+    tooLong += "\r\n";
+  }
+  writeFile(dir_ / "long.txt", tooLong);
   const auto ran = study({"sites.csv", "m1.txt", "m2.txt", "m3.AT2", "zeros.txt", "words.txt",
-                          "-o", "out", "--layers", "layers.csv", "--template",
+                          "long.txt", "-o", "out", "--layers", "layers.csv", "--template",
                           "cases/example.case"});
   ASSERT_EQ(ran.status, 1) << ran.err;
   const auto suiteRan = run(TERRAQUAKE_SUITE_BINARY,
                             {"cases/example.case", "m1.txt", "m2.txt", "m3.AT2", "zeros.txt",
-                             "words.txt", "-o", "suite", "--terraquake", TERRAQUAKE_BINARY});
+                             "words.txt", "long.txt", "-o", "suite", "--terraquake",
+                             TERRAQUAKE_BINARY});
   ASSERT_EQ(suiteRan.status, 1) << suiteRan.err;
   const std::string summary = readFile(dir_ / "suite" / "summary.csv");
   EXPECT_NE(summary.find("\r\nzeros.txt,,,,,400,0.01000,case file,,,,,,,,,,,,,failed: exit status 1: "
@@ -271,6 +280,10 @@ TEST_F(StudyTest, LayersWithATemplateGiveTheCaseTheyDescribe) {
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("\r\nwords.txt,,,,,,,,,,,,,,,,,,,,\"failed: conversion, exit status 1: "),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\r\nlong.txt,,,,,,,,,,,,,,,,,,,,\"failed: it has 10000 points (100 s), "
+                         "more than the 9999 the program reads: "),
             std::string::npos)
       << summary;
   const fs::path siteDir = dir_ / "out" / "sites" / "example";

@@ -44,6 +44,7 @@ constexpr const char* kCaseDTNote = "no DT of its own: each site runs it at its 
 void takeProgramLayout(const suite::MotionShape& shape, StudyMotion& motion) {
   if (!shape.converterHeader) {
     motion.pointCount = suite::programLayoutPointCount(shape.dataLines);
+    motion.plainDataLines = shape.dataLines;
     motion.DTFrom = suite::DTSource::CaseFile;
     motion.notes.push_back(kCaseDTNote);
     return;

@@ -34,6 +34,9 @@ struct StudyMotion {
   int32_t pointCount = 0;
   std::optional<float> DT;  // its own time step (s); none: each run takes its case's DT
   suite::DTSource DTFrom = suite::DTSource::Unknown;
+  // A motion in the program's layout without a converter header: its data lines, which each
+  // site's run refuses, as the suite does, when they hold more points than the program reads.
+  std::optional<int64_t> plainDataLines;
   suite::MotionRecord record;      // its names, from a converter's header line
   std::vector<std::string> notes;  // what the suite notes about the motion
   std::unique_ptr<excitation::Accelerogram> accelerogram;  // as the program reads it (file units)

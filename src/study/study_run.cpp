@@ -43,6 +43,13 @@
 namespace terraquake::study {
 namespace {
 
+// A motion in the program's layout without a header, longer than the program reads, is refused at
+// each site in the suite's words, its seconds at the site's DT; "" for one that runs.
+std::string tooLongReason(const StudyMotion& motion, const suite::SuiteCase& siteCase) {
+  if (!motion.plainDataLines) return {};
+  return suite::plainLayoutTooLongReason(*motion.plainDataLines, siteCase.analysisCase.motion.DT);
+}
+
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
@@ -173,6 +180,7 @@ class ScalingCache {
     const auto runCase = std::make_unique<cases::AnalysisCase>();
     for (std::size_t m = 0; m < motions_.size(); ++m) {
       if (!motions_[m].failure.empty()) continue;  // its rows fail with it
+      if (!tooLongReason(motions_[m], siteCase).empty()) continue;  // so do these
       makeRunCase(siteCase, motions_[m], cycleRatio_, *run, *runCase);
       scaling::Motion motion;
       std::string error;
@@ -468,6 +476,10 @@ SiteResult runSite(std::size_t siteIndex, const StudySettings& study, RunNumbers
       row.record = motion.record;
       if (!motion.failure.empty()) {
         failRow(row, motion.failure);
+        continue;
+      }
+      if (const std::string refused = tooLongReason(motion, *median); !refused.empty()) {
+        failRow(row, refused);
         continue;
       }
       if (!profileFailure.empty()) {

@@ -153,8 +153,8 @@ void takeCaseDT(MotionRun& run, const SuiteSettings& suite) {
 void prepareProgramLayout(MotionRun& run, const MotionShape& shape, const SuiteSettings& suite) {
   if (!shape.converterHeader) {
     run.motion.pointCount = programLayoutPointCount(shape.dataLines);
-    const std::string refused = tooManyPointsReason(shape.dataLines * kFieldsPerLine,
-                                                    suite.suiteCase.analysisCase.motion.DT);
+    const std::string refused =
+        plainLayoutTooLongReason(shape.dataLines, suite.suiteCase.analysisCase.motion.DT);
     if (!refused.empty()) throw textio::Refusal(refused);
     takeCaseDT(run, suite);
     return;
@@ -444,6 +444,10 @@ std::string tooManyPointsReason(int64_t points, float DT) {
          " s), more than the " + std::to_string(textio::kCapacity) +
          " the program reads: keep its strong part with --window, or sample it anew at a longer "
          "DT with --resample";
+}
+
+std::string plainLayoutTooLongReason(int64_t dataLines, float DT) {
+  return tooManyPointsReason(dataLines * kFieldsPerLine, DT);
 }
 
 void markInterrupted(MotionRun& run) {

@@ -114,6 +114,10 @@ std::string DTNotHeldReason(float DT);
 // ways out; "" for one the program reads whole.
 std::string tooManyPointsReason(int64_t points, float DT);
 
+// The same for a motion in the program's layout without a converter header, run at a case's DT:
+// its points are eight a data line.
+std::string plainLayoutTooLongReason(int64_t dataLines, float DT);
+
 // The converter header of a motion in the program's layout (shape.converterHeader, which must be
 // there), checked against the data lines that follow it and against the points the program reads:
 // throws the refusal of a header that is not the file terraquake-convert wrote, or of a record
