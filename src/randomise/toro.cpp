@@ -14,6 +14,10 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Toro (1995), Table 5: sigma_lnV, rho_0, rho_200, Delta (m), b, d_0 (m) by generic site class.
 // The USGS classes by Vs30: A above 750 m/s, B 360 to 750, C 180 to 360, D below 180.
+// Second source: the Strata Technical Manual (Kottke, Wang and Rathje), its table of Toro's
+// coefficients, in both the earlier and the later text: every value and the class bounds agree
+// except geomatrix-cd's rho_0, printed there as 0.99. It stays 0.97 here until Toro's report
+// settles which is right.
 constexpr std::array<ToroParameters, 8> kToroTable = {{
     {"usgs-a", 0.36, 0.95, 0.42, 3.4, 0.063, 0.0},
     {"usgs-b", 0.27, 0.97, 1.00, 3.8, 0.293, 0.0},
@@ -26,6 +30,8 @@ constexpr std::array<ToroParameters, 8> kToroTable = {{
 }};
 
 // The layering model's rate lambda(d) = c3 (d + c1)^c2 per metre.
+// Second source: the same manual gives a (d + b)^c with a = 1.98, b = 10.86, c = -0.89, and mean
+// layer thicknesses 1/lambda of 4.2 m at the surface and 59 m at 200 m, as these constants give.
 constexpr double kC1 = 10.86;  // m
 constexpr double kC2 = -0.89;
 constexpr double kC3 = 1.98;
