@@ -15,9 +15,9 @@ constexpr double kPi = 3.14159265358979323846;
 // Toro (1995), Table 5: sigma_lnV, rho_0, rho_200, Delta (m), b, d_0 (m) by generic site class.
 // The USGS classes by Vs30: A above 750 m/s, B 360 to 750, C 180 to 360, D below 180.
 // Second source: the Strata Technical Manual (Kottke, Wang and Rathje), its table of Toro's
-// coefficients, in both the earlier and the later text: every value and the class bounds agree
-// except geomatrix-cd's rho_0, printed there as 0.99. It stays 0.97 here until Toro's report
-// settles which is right.
+// coefficients, in both the earlier and the later text: every value and the class bounds agree.
+// geomatrix-cd's rho_0 is 0.99 there, where this table had 0.97 from no source on record (the
+// value of the row usgs-b above it): it takes the published 0.99.
 constexpr std::array<ToroParameters, 8> kToroTable = {{
     {"usgs-a", 0.36, 0.95, 0.42, 3.4, 0.063, 0.0},
     {"usgs-b", 0.27, 0.97, 1.00, 3.8, 0.293, 0.0},
@@ -26,7 +26,7 @@ constexpr std::array<ToroParameters, 8> kToroTable = {{
     {"usgs-ab", 0.35, 0.95, 1.00, 4.2, 0.138, 0.0},
     {"usgs-cd", 0.36, 0.99, 1.00, 3.9, 0.293, 0.0},
     {"geomatrix-ab", 0.46, 0.96, 0.96, 13.1, 0.095, 0.0},
-    {"geomatrix-cd", 0.38, 0.97, 1.00, 8.0, 0.160, 0.0},
+    {"geomatrix-cd", 0.38, 0.99, 1.00, 8.0, 0.160, 0.0},
 }};
 
 // The layering model's rate lambda(d) = c3 (d + c1)^c2 per metre.

@@ -38,16 +38,34 @@ TEST(Generator, KnownSequence) {
   EXPECT_EQ(rng.next(), 0x06c45d188009454fULL);
 }
 
-TEST(ToroTable, PublishedUsgsC) {
-  const auto c = toroParameters("usgs-c");
-  ASSERT_TRUE(c.has_value());
-  EXPECT_EQ(c->sigmaLnV, 0.31);
-  EXPECT_EQ(c->rho0, 0.99);
-  EXPECT_EQ(c->rho200, 0.98);
-  EXPECT_EQ(c->Delta, 3.9);
-  EXPECT_EQ(c->b, 0.344);
-  EXPECT_EQ(c->d0, 0.0);
+// Every class as the Strata Technical Manual's table of Toro's coefficients prints it (a second
+// listing of Toro's Table 5): sigma_lnV, rho_0, rho_200, Delta, b, d_0.
+TEST(ToroTable, PublishedClasses) {
+  const struct {
+    const char* name;
+    double sigmaLnV, rho0, rho200, Delta, b, d0;
+  } kPublished[] = {
+      {"usgs-a", 0.36, 0.95, 0.42, 3.4, 0.063, 0.0},
+      {"usgs-b", 0.27, 0.97, 1.00, 3.8, 0.293, 0.0},
+      {"usgs-c", 0.31, 0.99, 0.98, 3.9, 0.344, 0.0},
+      {"usgs-d", 0.37, 0.00, 0.50, 5.0, 0.744, 0.0},
+      {"usgs-ab", 0.35, 0.95, 1.00, 4.2, 0.138, 0.0},
+      {"usgs-cd", 0.36, 0.99, 1.00, 3.9, 0.293, 0.0},
+      {"geomatrix-ab", 0.46, 0.96, 0.96, 13.1, 0.095, 0.0},
+      {"geomatrix-cd", 0.38, 0.99, 1.00, 8.0, 0.160, 0.0},
+  };
+  for (const auto& row : kPublished) {
+    const auto p = toroParameters(row.name);
+    ASSERT_TRUE(p.has_value()) << row.name;
+    EXPECT_EQ(p->sigmaLnV, row.sigmaLnV) << row.name;
+    EXPECT_EQ(p->rho0, row.rho0) << row.name;
+    EXPECT_EQ(p->rho200, row.rho200) << row.name;
+    EXPECT_EQ(p->Delta, row.Delta) << row.name;
+    EXPECT_EQ(p->b, row.b) << row.name;
+    EXPECT_EQ(p->d0, row.d0) << row.name;
+  }
   EXPECT_FALSE(toroParameters("usgs-e").has_value());
+  const auto c = toroParameters("usgs-c");
   // rho at d = 200 m, t = 0: (1 - 0.98) 0.99 + 0.98.
   EXPECT_NEAR(interLayerCorrelation(*c, 200.0, 0.0), 0.02 * 0.99 + 0.98, 1e-15);
   // At d = 10 m, t = 3.9 m: rho_d = 0.98 (10/200)^0.344, rho_t = 0.99 / e.
