@@ -1,6 +1,7 @@
 #include "eql/wave_response.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -305,27 +306,28 @@ struct Amplitudes {
   AlignedValues Bre;
   AlignedValues Bim;
 
+  // The four parts, the real ones first.
+  std::array<AlignedValues*, 4> parts() { return {&Are, &Bre, &Aim, &Bim}; }
+
   void resize(std::size_t n) {
-    for (AlignedValues* part : {&Are, &Aim, &Bre, &Bim}) part->resize(n);
+    for (AlignedValues* part : parts()) part->resize(n);
   }
   // A_1 = B_1 = 1: the free surface's, for a unit amplitude there.
   void setFree(std::size_t j0, std::size_t j1) {
-    std::fill(Are.begin() + static_cast<std::ptrdiff_t>(j0),
-              Are.begin() + static_cast<std::ptrdiff_t>(j1), 1.0);
-    std::fill(Bre.begin() + static_cast<std::ptrdiff_t>(j0),
-              Bre.begin() + static_cast<std::ptrdiff_t>(j1), 1.0);
-    std::fill(Aim.begin() + static_cast<std::ptrdiff_t>(j0),
-              Aim.begin() + static_cast<std::ptrdiff_t>(j1), 0.0);
-    std::fill(Bim.begin() + static_cast<std::ptrdiff_t>(j0),
-              Bim.begin() + static_cast<std::ptrdiff_t>(j1), 0.0);
+    const std::array<AlignedValues*, 4> all = parts();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      std::fill(all[k]->begin() + static_cast<std::ptrdiff_t>(j0),
+                all[k]->begin() + static_cast<std::ptrdiff_t>(j1), k < 2 ? 1.0 : 0.0);
+    }
   }
-  void copyFrom(const Amplitudes& other, std::size_t j0, std::size_t j1) {
-    const auto from = static_cast<std::ptrdiff_t>(j0);
-    const auto to = static_cast<std::ptrdiff_t>(j1);
-    std::copy(other.Are.begin() + from, other.Are.begin() + to, Are.begin() + from);
-    std::copy(other.Aim.begin() + from, other.Aim.begin() + to, Aim.begin() + from);
-    std::copy(other.Bre.begin() + from, other.Bre.begin() + to, Bre.begin() + from);
-    std::copy(other.Bim.begin() + from, other.Bim.begin() + to, Bim.begin() + from);
+  void copyFrom(Amplitudes& other, std::size_t j0, std::size_t j1) {
+    const std::array<AlignedValues*, 4> to = parts();
+    const std::array<AlignedValues*, 4> from = other.parts();
+    for (std::size_t k = 0; k < to.size(); ++k) {
+      std::copy(from[k]->begin() + static_cast<std::ptrdiff_t>(j0),
+                from[k]->begin() + static_cast<std::ptrdiff_t>(j1),
+                to[k]->begin() + static_cast<std::ptrdiff_t>(j0));
+    }
   }
 };
 
@@ -531,6 +533,15 @@ struct ResponseSolver::State {
   // Blocks of sublayers; a column of no layer has one, empty.
   std::size_t blocks() const { return layers == 0 ? 1 : (layers + blockSize - 1) / blockSize; }
 
+  // The surface record: the first pointCount samples of lane 0 of `surface`'s pair 0, transformed.
+  void takeSurfaceRecord(LinearResponse& response) {
+    const DoublePair* signal = surface.pair(0);
+    response.surface.resize(static_cast<std::size_t>(spectrum.pointCount));
+    for (std::size_t i = 0; i < response.surface.size(); ++i) {
+      response.surface[i] = signal[i][0] * inverseN;
+    }
+  }
+
   // Transforms pair `p` of `spectra` back in place and writes the peaks of its `count` (1 or 2)
   // signals to peaks[0 .. count - 1].
   void pairPeaks(PairedSpectra& spectra, std::size_t p, std::size_t count, double* peaks) {
@@ -591,12 +602,12 @@ void ResponseSolver::State::sweepLanes(std::size_t chunk, std::size_t top, std::
     const LayerWave& wave = waves[m];
     double* difference = m < kept ? first.lane(m - top) : nullptr;
     double* sum = m < kept && terms == Terms::Details ? second.lane(m - top) : nullptr;
-    // A term of frequency j into its two slots of the packed half spectrum.
+    // A term of frequency j into its two slots of the packed half spectrum (the same in every
+    // buffer of spectra: they all hold N values a lane).
     auto keep = [&](double* out, std::size_t j, double re, double im) {
       if (j >= F) return;
-      const PairedSpectra& spectra = out == difference ? first : second;
-      out[2 * spectra.realSlot(j)] = re;
-      out[2 * spectra.imagSlot(j)] = im;
+      out[2 * first.realSlot(j)] = re;
+      out[2 * first.imagSlot(j)] = im;
     };
     PhaseWalk<kWidth> walk(wave.phase, dOmega, steps[m]);
     // The term of the four frequencies from j into their slots of the packed half spectrum:
@@ -802,12 +813,8 @@ void ResponseSolver::strains(const LinearColumn& column, InputMotion motion,
 void ResponseSolver::surfaceRecord(LinearResponse& response) {
   State& s = *state_;
   s.formSurface(false);
-  DoublePair* signal = s.surface.pair(0);
-  s.inverse(signal);
-  response.surface.resize(static_cast<std::size_t>(s.spectrum.pointCount));
-  for (std::size_t i = 0; i < response.surface.size(); ++i) {
-    response.surface[i] = signal[i][0] * s.inverseN;
-  }
+  s.inverse(s.surface.pair(0));
+  s.takeSurfaceRecord(response);
 }
 
 void ResponseSolver::details(LinearResponse& response) {
@@ -815,7 +822,6 @@ void ResponseSolver::details(LinearResponse& response) {
   const std::size_t M = s.layers;
   response.peakAcceleration.resize(M);
   response.peakStress.resize(M);
-  response.surface.resize(static_cast<std::size_t>(s.spectrum.pointCount));
   s.second.resize((std::min(M, s.blockSize) + 1) / 2, static_cast<std::size_t>(s.N));
   s.formSurface(true);
   for (std::size_t block = 0; block < s.blocks(); ++block) {
@@ -831,10 +837,7 @@ void ResponseSolver::details(LinearResponse& response) {
         double both[2];
         s.pairPeaks(s.surface, 0, 2, both);
         response.peakSurfaceVelocity = both[1];
-        const DoublePair* signal = s.surface.pair(0);
-        for (std::size_t i = 0; i < response.surface.size(); ++i) {
-          response.surface[i] = signal[i][0] * s.inverseN;
-        }
+        s.takeSurfaceRecord(response);
         return;
       }
       if (task == 2 * pairs + 1) {
